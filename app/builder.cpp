@@ -19,7 +19,9 @@ namespace quorvex {
 
 namespace {
 
-QRect rect_of(const Place& p) { return {p.x, p.y, p.width, p.height}; }
+QRect rect_of(const Place& p) {
+    return {p.x, p.y, p.width, p.height};
+}
 
 // A font of the first of `families` the system has, else the default family.
 // Families the system lacks are left out: matching a missing family is what
@@ -39,9 +41,9 @@ QFont pixel_font(const QStringList& families, int pixels, bool bold) {
 }
 
 QStringList chinese_ui_families() {
-    return {QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑"),
+    return {QStringLiteral("Microsoft YaHei"),     QStringLiteral("微软雅黑"),
             QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Zen Hei")};
+            QStringLiteral("Source Han Sans SC"),  QStringLiteral("WenQuanYi Zen Hei")};
 }
 
 void set_text_colour(QWidget* widget, const QColor& colour) {
@@ -244,8 +246,8 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
 
     for (const ControlDesign& c : design.controls) {
         QWidget* parent = window;
-        QWidget* holder = c.in.name.empty() ? nullptr
-                                            : window->findChild<QWidget*>(to_qstring(c.in.name));
+        QWidget* holder =
+            c.in.name.empty() ? nullptr : window->findChild<QWidget*>(to_qstring(c.in.name));
         auto* tabs = dynamic_cast<DesignTabWidget*>(holder);
         if (tabs != nullptr && c.in.page >= 0 && c.in.page < tabs->count()) {
             parent = tabs->widget(c.in.page);
@@ -266,7 +268,8 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
     const Window handle(window);
     for (const auto& [name, handler] : handlers.clicked) {
         if (auto* b = qobject_cast<QAbstractButton*>(handle.control(name))) {
-            QObject::connect(b, &QAbstractButton::clicked, b, [handle, handler] { handler(handle); });
+            QObject::connect(b, &QAbstractButton::clicked, b,
+                             [handle, handler] { handler(handle); });
         }
     }
     for (const auto& [name, handler] : handlers.pressed) {

@@ -13,7 +13,7 @@ enum class ControlKind {
     TabControl, // items: the page titles
     Label,      // a transparent label
     EditBox,
-    DropDown,   // items: the list; editable or not
+    DropDown, // items: the list; editable or not
     Button,
     GroupBox,
     PictureBox,
@@ -78,16 +78,22 @@ struct WindowDesign {
 };
 
 // Row helpers so that a design reads like a table of controls.
-inline Container client_area() { return {}; }
-inline Container page_of(std::string_view tab_control, int page) { return {tab_control, page}; }
-inline Container inside(std::string_view group_box) { return {group_box}; }
+inline Container client_area() {
+    return {};
+}
+inline Container page_of(std::string_view tab_control, int page) {
+    return {tab_control, page};
+}
+inline Container inside(std::string_view group_box) {
+    return {group_box};
+}
 
 inline ControlDesign tab_control(std::string_view name, Container in, Place place,
                                  std::vector<std::string_view> titles) {
     return {ControlKind::TabControl, name, in, place, {}, std::move(titles)};
 }
-inline ControlDesign label(std::string_view name, Container in, Place place,
-                           std::string_view text, Look look = Look::Caption) {
+inline ControlDesign label(std::string_view name, Container in, Place place, std::string_view text,
+                           Look look = Look::Caption) {
     return {ControlKind::Label, name, in, place, text, {}, -1, look};
 }
 inline ControlDesign edit_box(std::string_view name, Container in, Place place,
@@ -97,8 +103,8 @@ inline ControlDesign edit_box(std::string_view name, Container in, Place place,
 inline ControlDesign drop_down(std::string_view name, Container in, Place place,
                                std::vector<std::string_view> items, int selected,
                                bool editable = false) {
-    return {ControlKind::DropDown, name,         in, place, {}, std::move(items),
-            selected,              Look::Caption, Entry::None, editable};
+    return {ControlKind::DropDown, name,        in,      place, {}, std::move(items), selected,
+            Look::Caption,         Entry::None, editable};
 }
 inline ControlDesign button(std::string_view name, Container in, Place place,
                             std::string_view text) {

@@ -17,18 +17,22 @@ constexpr std::string_view plain_formula = "普通视频：\r\n"
                                            "\r\n"
                                            "视频文件体积：(音频码率+视频码率) x 时长 / 8";
 
-constexpr std::string_view raw_formulas = "未压缩视频：\r\n"
-                                          "\r\n"
-                                          "文件大小 = 视频大小 + 音频大小\r\n"
-                                          "\r\n"
-                                          "视频大小 = 画面尺寸 * 彩色位数（bit）* 帧数 * 时长\r\n"
-                                          "\r\n"
-                                          "音频大小 = 采样频率（Hz）* 采样位数（bit）* 声道数 * 时长\r\n";
+constexpr std::string_view raw_formulas =
+    "未压缩视频：\r\n"
+    "\r\n"
+    "文件大小 = 视频大小 + 音频大小\r\n"
+    "\r\n"
+    "视频大小 = 画面尺寸 * 彩色位数（bit）* 帧数 * 时长\r\n"
+    "\r\n"
+    "音频大小 = 采样频率（Hz）* 采样位数（bit）* 声道数 * 时长\r\n";
 } // namespace
 
 const WindowDesign& main_window_design() {
     static const WindowDesign design{
-        "主窗口", "Quorvex", 376, 280,
+        "主窗口",
+        "Quorvex",
+        376,
+        280,
         {
             tab_control(tabs, client_area(), {0, 0, 376, 280},
                         {"计算大小", "计算码率", "未压缩大小", "帮助"}),
@@ -130,13 +134,14 @@ const WindowDesign& main_window_design() {
 }
 
 const WindowDesign& support_window_design() {
-    static const WindowDesign design{"支持窗口",
-                                     "",
-                                     650,
-                                     400,
-                                     {
-                                         picture_box("图片框1", client_area(), {0, 0, 650, 400}, support_picture_jpeg),
-                                     }};
+    static const WindowDesign design{
+        "支持窗口",
+        "",
+        650,
+        400,
+        {
+            picture_box("图片框1", client_area(), {0, 0, 650, 400}, support_picture_jpeg),
+        }};
     return design;
 }
 

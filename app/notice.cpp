@@ -23,9 +23,9 @@ void check_for_update(Window w, const update::Endpoint& server) {
     }
     w.set_visible("通告", true);
     w.set_text("通告", values.notice_text);
-    w.set_caption(estimate::join_texts({"Quorvex V", estimate::number_to_text(values.version),
-                                        "（有新的版本", estimate::number_to_text(latest.version),
-                                        "）"}));
+    w.set_caption(
+        estimate::join_texts({"Quorvex V", estimate::number_to_text(values.version), "（有新的版本",
+                              estimate::number_to_text(latest.version), "）"}));
 }
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "update/update_check.h"
 
-
 namespace quorvex {
 
 // Asks the update server once; shows the notice and names the newer version

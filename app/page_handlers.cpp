@@ -70,8 +70,8 @@ void compute_uncompressed_size(Window w) {
 }
 
 void reset_uncompressed_page(Window w) {
-    empty_texts(w, {"编辑框10", "编辑框11", "编辑框12", "编辑框13", "编辑框14", "编辑框15",
-                    "编辑框16"});
+    empty_texts(
+        w, {"编辑框10", "编辑框11", "编辑框12", "编辑框13", "编辑框14", "编辑框15", "编辑框16"});
 }
 
 } // namespace quorvex

@@ -4,6 +4,8 @@
 
 namespace quorvex {
 
-void open_support_window(Window) { load_modal(support_window_design()); }
+void open_support_window(Window) {
+    load_modal(support_window_design());
+}
 
 } // namespace quorvex

@@ -106,7 +106,8 @@ void Window::set_current_page(std::string_view name, int index) const {
 }
 
 void message_box(std::string_view text, int buttons, std::string_view title, QWidget* owner) {
-    QMessageBox box(QMessageBox::NoIcon, to_qstring(title), to_qstring(text), QMessageBox::NoButton, owner);
+    QMessageBox box(QMessageBox::NoIcon, to_qstring(title), to_qstring(text), QMessageBox::NoButton,
+                    owner);
     box.setObjectName(QStringLiteral("消息框"));
     switch (buttons) {
     case 1:
@@ -131,7 +132,9 @@ void load_modal(const WindowDesign& design) {
     loop.exec(QEventLoop::DialogExec);
 }
 
-int run_event_loop() { return QApplication::exec(); }
+int run_event_loop() {
+    return QApplication::exec();
+}
 
 QPoint centred_position(QSize screen, QSize outer) {
     return {(screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2};

@@ -2,13 +2,11 @@
 
 namespace quorvex {
 
-QString application_icon_path(int size)
-{
+QString application_icon_path(int size) {
     return QStringLiteral(":/icons/quorvex-%1.png").arg(size);
 }
 
-QIcon application_icon()
-{
+QIcon application_icon() {
     QIcon icon;
     for (const int size : application_icon_sizes) {
         icon.addFile(application_icon_path(size), QSize(size, size));
@@ -16,4 +14,4 @@ QIcon application_icon()
     return icon;
 }
 
-}  // namespace quorvex
+} // namespace quorvex

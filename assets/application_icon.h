@@ -14,4 +14,4 @@ inline constexpr int application_icon_sizes[] = {16, 22, 24, 32, 48, 64, 128, 25
 // The program's icon with every size built in, for window icons.
 QIcon application_icon();
 
-}  // namespace quorvex
+} // namespace quorvex

@@ -8,4 +8,4 @@ namespace quorvex {
 // the program: 650 x 400, baseline, three components.
 std::span<const unsigned char> support_picture_jpeg();
 
-}  // namespace quorvex
+} // namespace quorvex

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     if (silent >= 0) {
         close(silent);
     }
-    std::printf("yardstick median %.1f ms, program median %.1f ms, ratio %.2f (%d runs each)\n",
-                mb, mp, mp / mb, runs);
+    std::printf("yardstick median %.1f ms, program median %.1f ms, ratio %.2f (%d runs each)\n", mb,
+                mp, mp / mb, runs);
     return 0;
 }

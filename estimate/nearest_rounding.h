@@ -12,10 +12,12 @@ namespace estimate::detail {
 class NearestRounding {
 public:
     NearestRounding() : saved_(std::fegetround()) {
-        if (saved_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+        if (saved_ != FE_TONEAREST)
+            std::fesetround(FE_TONEAREST);
     }
     ~NearestRounding() {
-        if (saved_ != FE_TONEAREST && saved_ >= 0) std::fesetround(saved_);
+        if (saved_ != FE_TONEAREST && saved_ >= 0)
+            std::fesetround(saved_);
     }
     NearestRounding(const NearestRounding&) = delete;
     NearestRounding& operator=(const NearestRounding&) = delete;

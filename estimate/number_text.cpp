@@ -25,7 +25,9 @@ double pinned(double v) {
     return slot;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -47,17 +49,17 @@ std::string fold_full_width(std::string_view text) {
         if (i + 2 < n) {
             const auto b1 = static_cast<unsigned char>(text[i + 1]);
             const auto b2 = static_cast<unsigned char>(text[i + 2]);
-            if (b0 == 0xEF && b1 == 0xBC && b2 >= 0x81 && b2 <= 0xBF) {  // U+FF01..U+FF3F
+            if (b0 == 0xEF && b1 == 0xBC && b2 >= 0x81 && b2 <= 0xBF) { // U+FF01..U+FF3F
                 out.push_back(static_cast<char>(b2 - 0x60));
                 i += 3;
                 continue;
             }
-            if (b0 == 0xEF && b1 == 0xBD && b2 >= 0x80 && b2 <= 0x9E) {  // U+FF40..U+FF5E
+            if (b0 == 0xEF && b1 == 0xBD && b2 >= 0x80 && b2 <= 0x9E) { // U+FF40..U+FF5E
                 out.push_back(static_cast<char>(b2 - 0x20));
                 i += 3;
                 continue;
             }
-            if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) {  // U+3000
+            if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) { // U+3000
                 out.push_back(' ');
                 i += 3;
                 continue;
@@ -82,7 +84,8 @@ constexpr long long kExponentClamp = 1'000'000'000;
 double read_decimal(const std::string& s) {
     const std::size_t n = s.size();
     std::size_t i = 0;
-    while (i < n && is_blank(s[i])) ++i;
+    while (i < n && is_blank(s[i]))
+        ++i;
 
     bool negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) {
@@ -102,10 +105,12 @@ double read_decimal(const std::string& s) {
         ++mantissa_digits;
         if (digits.empty()) {
             if (c == '0') {
-                if (!before_point) --point_exponent;
+                if (!before_point)
+                    --point_exponent;
                 return;
             }
-            if (!before_point) --point_exponent;
+            if (!before_point)
+                --point_exponent;
         } else if (before_point) {
             ++point_exponent;
         }
@@ -116,12 +121,15 @@ double read_decimal(const std::string& s) {
         }
     };
 
-    while (i < n && is_digit(s[i])) take(s[i++], true);
+    while (i < n && is_digit(s[i]))
+        take(s[i++], true);
     if (i < n && s[i] == '.') {
         ++i;
-        while (i < n && is_digit(s[i])) take(s[i++], false);
+        while (i < n && is_digit(s[i]))
+            take(s[i++], false);
     }
-    if (mantissa_digits == 0) return 0.0;  // "", ".", "-", "+-3", "abc" ...
+    if (mantissa_digits == 0)
+        return 0.0; // "", ".", "-", "+-3", "abc" ...
 
     // Exponent: a letter e/E/d/D, an optional sign and at least one digit;
     // without a digit the letter is not part of the number.
@@ -135,32 +143,37 @@ double read_decimal(const std::string& s) {
         }
         if (j < n && is_digit(s[j])) {
             while (j < n && is_digit(s[j])) {
-                if (exponent < kExponentClamp) exponent = exponent * 10 + (s[j] - '0');
+                if (exponent < kExponentClamp)
+                    exponent = exponent * 10 + (s[j] - '0');
                 ++j;
             }
-            if (exponent_negative) exponent = -exponent;
+            if (exponent_negative)
+                exponent = -exponent;
         }
     }
 
-    if (digits.empty()) return negative ? -0.0 : 0.0;
+    if (digits.empty())
+        return negative ? -0.0 : 0.0;
 
     // For an all-fraction mantissa point_exponent already counts down from
     // -1; for one with an integer part it counts the integer digits after
     // the first. Either way it is the decimal exponent of the first digit.
     long long first_exponent = point_exponent + exponent;
-    if (first_exponent > 400) return negative ? -std::numeric_limits<double>::infinity()
-                                              : std::numeric_limits<double>::infinity();
-    if (first_exponent < -400) return negative ? -0.0 : 0.0;
+    if (first_exponent > 400)
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    if (first_exponent < -400)
+        return negative ? -0.0 : 0.0;
 
-    if (dropped_nonzero) digits.push_back('1');
-    const long long scaled_exponent =
-        first_exponent - static_cast<long long>(digits.size()) + 1;
+    if (dropped_nonzero)
+        digits.push_back('1');
+    const long long scaled_exponent = first_exponent - static_cast<long long>(digits.size()) + 1;
 
     std::string normal = std::move(digits);
     normal.push_back('e');
     std::array<char, 24> buf{};
     const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), scaled_exponent);
-    (void)ec;  // a long long always fits
+    (void)ec; // a long long always fits
     normal.append(buf.data(), end);
 
     double value = 0.0;
@@ -178,8 +191,10 @@ double power_of_ten(long long k) {
     static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (k <= 22) return exact[k];
-    if (k > 308) return std::numeric_limits<double>::infinity();
+    if (k <= 22)
+        return exact[k];
+    if (k > 308)
+        return std::numeric_limits<double>::infinity();
     std::array<char, 8> text{'1', 'e'};
     const auto [end, ec] = std::to_chars(text.data() + 2, text.data() + text.size(), k);
     (void)ec;
@@ -194,16 +209,19 @@ const char* special_text(double x) {
     const bool negative = (bits >> 63) != 0;
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     constexpr std::uint64_t quiet = std::uint64_t{1} << 51;
-    if (fraction == 0) return negative ? "-1.#INF" : "1.#INF";
-    if (negative && fraction == quiet) return "-1.#IND";  // what 0/0 produces
-    if ((fraction & quiet) != 0) return negative ? "-1.#QNAN" : "1.#QNAN";
+    if (fraction == 0)
+        return negative ? "-1.#INF" : "1.#INF";
+    if (negative && fraction == quiet)
+        return "-1.#IND"; // what 0/0 produces
+    if ((fraction & quiet) != 0)
+        return negative ? "-1.#QNAN" : "1.#QNAN";
     return negative ? "-1.#SNAN" : "1.#SNAN";
 }
 
 } // namespace
 
 double text_to_number(std::string_view text) {
-    const NearestRounding nearest;  // std::from_chars follows the rounding direction
+    const NearestRounding nearest; // std::from_chars follows the rounding direction
     return read_decimal(fold_full_width(text));
 }
 
@@ -223,7 +241,8 @@ std::int32_t to_whole(double x) {
 double round_to(double x, std::int32_t decimals) {
     // Zero, NaN and the infinities round to themselves (an infinity divided by
     // an infinite power of ten would otherwise turn into a NaN).
-    if (x == 0.0 || std::isnan(x) || std::isinf(x)) return x;
+    if (x == 0.0 || std::isnan(x) || std::isinf(x))
+        return x;
 
     const NearestRounding nearest;
     const double a = pinned(std::fabs(x));
@@ -233,19 +252,21 @@ double round_to(double x, std::int32_t decimals) {
     const double y = decimals > 0 ? a * p : decimals == 0 ? a : a / p;
     // A scaled value beyond the doubles has no fraction left to round at
     // this scale: keep the number.
-    if (std::isinf(y)) return x;
+    if (std::isinf(y))
+        return x;
 
     const double z = pinned(y + 0.000000000001);
     double i = std::trunc(z);
     const double f = z - i;
-    if (f >= 0.5) i += 1.0;
+    if (f >= 0.5)
+        i += 1.0;
 
     double r = 0.0;
     if (decimals > 0) {
         r = i / p;
     } else if (decimals == 0) {
         r = i;
-    } else if (i != 0.0) {  // 0 stays 0 even where 10^-n is infinite
+    } else if (i != 0.0) { // 0 stays 0 even where 10^-n is infinite
         r = i * p;
     }
     r = pinned(r);
@@ -253,8 +274,10 @@ double round_to(double x, std::int32_t decimals) {
 }
 
 std::string number_to_text(double x) {
-    if (!std::isfinite(x)) return special_text(x);
-    if (x == 0.0) return "0";
+    if (!std::isfinite(x))
+        return special_text(x);
+    if (x == 0.0)
+        return "0";
 
     // Step one: 17 significant digits, correctly rounded from the exact
     // value ("d.dddddddddddddddde±XX"). std::to_chars breaks an exact tie
@@ -274,8 +297,9 @@ std::string number_to_text(double x) {
     std::memcpy(d.data() + 1, sci.data() + 2, 16);
     int e = 0;
     {
-        const char* exp_begin = sci.data() + 19;  // after "d.", 16 digits and 'e'
-        if (*exp_begin == '+') ++exp_begin;
+        const char* exp_begin = sci.data() + 19; // after "d.", 16 digits and 'e'
+        if (*exp_begin == '+')
+            ++exp_begin;
         std::from_chars(exp_begin, conv.ptr, e);
     }
 
@@ -284,20 +308,23 @@ std::string number_to_text(double x) {
     std::memcpy(m.data(), d.data(), 13);
     if (d[13] >= '5') {
         int j = 12;
-        while (j >= 0 && m[j] == '9') m[j--] = '0';
+        while (j >= 0 && m[j] == '9')
+            m[j--] = '0';
         if (j >= 0) {
             ++m[j];
         } else {
-            m[0] = '1';  // all nines: 10^(E+1), the rest are zeros already
+            m[0] = '1'; // all nines: 10^(E+1), the rest are zeros already
             ++e;
         }
     }
     int used = 13;
-    while (used > 1 && m[used - 1] == '0') --used;
+    while (used > 1 && m[used - 1] == '0')
+        --used;
 
     std::string out;
     out.reserve(20);
-    if (x < 0) out.push_back('-');
+    if (x < 0)
+        out.push_back('-');
     if (e >= -4 && e <= 12) {
         if (e < 0) {
             out.append("0.");
@@ -330,14 +357,18 @@ std::string number_to_text(double x) {
     return out;
 }
 
-bool is_empty_text(std::string_view text) { return text.empty(); }
+bool is_empty_text(std::string_view text) {
+    return text.empty();
+}
 
 std::string join_texts(std::initializer_list<std::string_view> texts) {
     std::size_t total = 0;
-    for (const auto t : texts) total += t.size();
+    for (const auto t : texts)
+        total += t.size();
     std::string out;
     out.reserve(total);
-    for (const auto t : texts) out.append(t);
+    for (const auto t : texts)
+        out.append(t);
     return out;
 }
 

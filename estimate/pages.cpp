@@ -3,8 +3,8 @@
 #include <cfenv>
 #include <cstdint>
 
-#include "estimate/number_text.h"
 #include "estimate/nearest_rounding.h"
+#include "estimate/number_text.h"
 
 namespace estimate {
 namespace {
@@ -21,7 +21,8 @@ std::int32_t running_time(const std::string& hours, const std::string& minutes,
 // A bitrate typed in Kpbs (selection 0) or Mbps (any other selection), as whole Mbps.
 std::int32_t rate_in_mbps(const std::string& text, int unit) {
     double rate = text_to_number(text);
-    if (unit == 0) rate = rate / 1024;
+    if (unit == 0)
+        rate = rate / 1024;
     return to_whole(rate);
 }
 
@@ -43,7 +44,8 @@ std::string file_size_line(const FileSizeInput& in) {
 std::string bitrate_line(const BitrateInput& in) {
     const NearestRounding nearest;
     double size = text_to_number(in.size);
-    if (in.size_unit != 0) size = size * 1024;  // GB
+    if (in.size_unit != 0)
+        size = size * 1024; // GB
     const std::int32_t size_mb = to_whole(size);
     const std::int32_t seconds = running_time(in.hours, in.minutes, in.seconds);
 
@@ -56,10 +58,11 @@ std::string bitrate_line(const BitrateInput& in) {
 }
 
 std::optional<std::string> uncompressed_line(const UncompressedInput& in) {
-    if (is_empty_text(in.duration)) return std::nullopt;
+    if (is_empty_text(in.duration))
+        return std::nullopt;
 
     const NearestRounding nearest;
-    const double channels = in.channels_selection == 0 ? 1 : 2;  // mono, else stereo
+    const double channels = in.channels_selection == 0 ? 1 : 2; // mono, else stereo
 
     const double width = text_to_number(in.width);
     const double height = text_to_number(in.height);

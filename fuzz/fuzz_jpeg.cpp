@@ -20,10 +20,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto image = quorvex::decode_jpeg(std::span<const unsigned char>(data, size));
-    if (!image) return 0;
+    if (!image)
+        return 0;
 
-    const bool sides_ok = image->width >= 1 && image->width <= quorvex::max_jpeg_side
-                          && image->height >= 1 && image->height <= quorvex::max_jpeg_side;
+    const bool sides_ok = image->width >= 1 && image->width <= quorvex::max_jpeg_side &&
+                          image->height >= 1 && image->height <= quorvex::max_jpeg_side;
     const std::size_t expected =
         static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 3;
     if (!sides_ok || image->rgb.size() != expected) {

@@ -57,20 +57,26 @@ std::string describe(double x) {
     return buf;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-double next_toward_zero(double x) { return std::nextafter(x, 0.0); }
+double next_toward_zero(double x) {
+    return std::nextafter(x, 0.0);
+}
 
 // ----------------------------------------------------------------- text_to_number
 
 bool blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool digit(char c) { return c >= '0' && c <= '9'; }
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Reading {
     double value = 0.0;
-    int significant_digits = 0;  // of the mantissa, leading zeros not counted
+    int significant_digits = 0; // of the mantissa, leading zeros not counted
 };
 
 // The text with U+FF01..U+FF5E as ASCII and U+3000 as a blank, scanned from
@@ -83,10 +89,10 @@ std::string narrowed(std::string_view s) {
             const auto b1 = static_cast<unsigned char>(rest[1]);
             const auto b2 = static_cast<unsigned char>(rest[2]);
             // U+FF01..U+FF5E is EF BC 81..EF BD 9E; subtract the code points.
-            const unsigned code = (static_cast<unsigned char>(rest[0]) & 0x0Fu) << 12
-                                  | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
-            const bool three_bytes = (rest[0] == '\xEF' || rest[0] == '\xE3')
-                                     && (b1 & 0xC0u) == 0x80 && (b2 & 0xC0u) == 0x80;
+            const unsigned code = (static_cast<unsigned char>(rest[0]) & 0x0Fu) << 12 |
+                                  (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+            const bool three_bytes = (rest[0] == '\xEF' || rest[0] == '\xE3') &&
+                                     (b1 & 0xC0u) == 0x80 && (b2 & 0xC0u) == 0x80;
             if (three_bytes && code >= 0xFF01 && code <= 0xFF5E) {
                 out.push_back(static_cast<char>(code - 0xFF01 + 0x21));
                 i += 3;
@@ -109,34 +115,43 @@ std::string narrowed(std::string_view s) {
 Reading reference_reading(std::string_view text) {
     const std::string s = narrowed(text);
     std::size_t i = 0;
-    while (i < s.size() && blank(s[i])) ++i;
+    while (i < s.size() && blank(s[i]))
+        ++i;
     std::string normal;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) normal.push_back(s[i++]);
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        normal.push_back(s[i++]);
     std::size_t digits = 0;
     Reading r;
     bool leading = true;
     auto take = [&](char c) {
         normal.push_back(c);
         ++digits;
-        if (c != '0') leading = false;
-        if (!leading) ++r.significant_digits;
+        if (c != '0')
+            leading = false;
+        if (!leading)
+            ++r.significant_digits;
     };
-    while (i < s.size() && digit(s[i])) take(s[i++]);
+    while (i < s.size() && digit(s[i]))
+        take(s[i++]);
     if (i < s.size() && s[i] == '.') {
         normal.push_back(s[i++]);
-        while (i < s.size() && digit(s[i])) take(s[i++]);
+        while (i < s.size() && digit(s[i]))
+            take(s[i++]);
     }
-    if (digits == 0) return r;  // +0
+    if (digits == 0)
+        return r; // +0
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
         std::size_t j = i + 1;
         std::string exponent = "e";
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent.push_back(s[j++]);
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            exponent.push_back(s[j++]);
         if (j < s.size() && digit(s[j])) {
-            while (j < s.size() && digit(s[j])) exponent.push_back(s[j++]);
+            while (j < s.size() && digit(s[j]))
+                exponent.push_back(s[j++]);
             normal += exponent;
         }
     }
-    r.value = std::strtod(normal.c_str(), nullptr);  // the C locale: a full stop
+    r.value = std::strtod(normal.c_str(), nullptr); // the C locale: a full stop
     return r;
 }
 
@@ -166,15 +181,18 @@ std::string widened(std::string_view s) {
 
 void check_text_to_number(std::string_view text) {
     const double got = estimate::text_to_number(text);
-    if (std::isnan(got)) fail("text_to_number gave a NaN", std::string(text));
+    if (std::isnan(got))
+        fail("text_to_number gave a NaN", std::string(text));
 
     const Reading want = reference_reading(text);
     // Beyond 17 significant digits the last bit is not fixed.
     const bool exact = want.significant_digits <= 17;
-    if (!same_bits(got, want.value)
-        && (exact || std::fabs(got - want.value) > std::fabs(want.value - next_toward_zero(want.value)))) {
+    if (!same_bits(got, want.value) &&
+        (exact ||
+         std::fabs(got - want.value) > std::fabs(want.value - next_toward_zero(want.value)))) {
         fail("text_to_number differs from the plain reading",
-             "\"" + std::string(text) + "\": " + describe(got) + ", expected " + describe(want.value));
+             "\"" + std::string(text) + "\": " + describe(got) + ", expected " +
+                 describe(want.value));
     }
 
     // Full-width input reads exactly like its one-byte form. Only for short
@@ -211,7 +229,8 @@ Expected13 rounded_to_13_digits(double x) {
     std::string m = d.substr(0, 13);
     if (d[13] >= '5') {
         int j = 12;
-        while (j >= 0 && m[j] == '9') m[j--] = '0';
+        while (j >= 0 && m[j] == '9')
+            m[j--] = '0';
         if (j >= 0) {
             ++m[j];
         } else {
@@ -220,7 +239,8 @@ Expected13 rounded_to_13_digits(double x) {
             ++e;
         }
     }
-    const std::string text = (x < 0 ? "-" : "") + m.substr(0, 1) + "." + m.substr(1) + "e" + std::to_string(e);
+    const std::string text =
+        (x < 0 ? "-" : "") + m.substr(0, 1) + "." + m.substr(1) + "e" + std::to_string(e);
     return {direct, std::strtod(text.c_str(), nullptr)};
 }
 
@@ -228,30 +248,36 @@ Expected13 rounded_to_13_digits(double x) {
 // number of digits after the point once the exponent is applied.
 int check_shape(const std::string& t, double x) {
     std::size_t i = 0;
-    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '-')
+        ++i;
     const std::size_t begin = i;
-    while (i < t.size() && digit(t[i])) ++i;
+    while (i < t.size() && digit(t[i]))
+        ++i;
     const std::size_t int_digits = i - begin;
     std::size_t frac_digits = 0;
     if (i < t.size() && t[i] == '.') {
         ++i;
         const std::size_t f = i;
-        while (i < t.size() && digit(t[i])) ++i;
+        while (i < t.size() && digit(t[i]))
+            ++i;
         frac_digits = i - f;
-        if (frac_digits == 0 || t[i - 1] == '0') fail("trailing zero or bare point", t + " for " + describe(x));
+        if (frac_digits == 0 || t[i - 1] == '0')
+            fail("trailing zero or bare point", t + " for " + describe(x));
     }
-    if (int_digits == 0) fail("no digit before the point", t + " for " + describe(x));
+    if (int_digits == 0)
+        fail("no digit before the point", t + " for " + describe(x));
     int exponent = 0;
     const bool exponent_form = i < t.size();
     if (exponent_form) {
         // d[.ddd]e±DDD, d not 0
-        if (int_digits != 1 || t[begin] == '0' || t.size() != i + 5 || t[i] != 'e'
-            || (t[i + 1] != '+' && t[i + 1] != '-') || !digit(t[i + 2]) || !digit(t[i + 3])
-            || !digit(t[i + 4])) {
+        if (int_digits != 1 || t[begin] == '0' || t.size() != i + 5 || t[i] != 'e' ||
+            (t[i + 1] != '+' && t[i + 1] != '-') || !digit(t[i + 2]) || !digit(t[i + 3]) ||
+            !digit(t[i + 4])) {
             fail("malformed exponent form", t + " for " + describe(x));
         }
         exponent = std::atoi(t.c_str() + i + 2) * (t[i + 1] == '-' ? -1 : 1);
-        if (exponent >= -4 && exponent <= 12) fail("exponent form inside the fixed range", t + " for " + describe(x));
+        if (exponent >= -4 && exponent <= 12)
+            fail("exponent form inside the fixed range", t + " for " + describe(x));
     } else if (int_digits > 1 && t[begin] == '0') {
         fail("leading zero", t + " for " + describe(x));
     }
@@ -260,15 +286,20 @@ int check_shape(const std::string& t, double x) {
     std::size_t significant = 0;
     bool leading = true;
     for (std::size_t k = begin; k < t.size() && t[k] != 'e'; ++k) {
-        if (t[k] == '.') continue;
-        if (t[k] != '0') leading = false;
-        if (!leading) ++significant;
+        if (t[k] == '.')
+            continue;
+        if (t[k] != '0')
+            leading = false;
+        if (!leading)
+            ++significant;
     }
-    if (significant > 13) fail("more than 13 significant digits", t + " for " + describe(x));
+    if (significant > 13)
+        fail("more than 13 significant digits", t + " for " + describe(x));
 
     const double back = std::fabs(std::strtod(t.c_str(), nullptr));
     const bool fixed_range = back == 0.0 || (back >= 1e-4 && back < 1e13);
-    if (fixed_range == exponent_form) fail("fixed or exponent form in the wrong range", t + " for " + describe(x));
+    if (fixed_range == exponent_form)
+        fail("fixed or exponent form in the wrong range", t + " for " + describe(x));
 
     const int decimals = static_cast<int>(frac_digits) - exponent;
     return decimals < 0 ? 0 : decimals;
@@ -277,7 +308,8 @@ int check_shape(const std::string& t, double x) {
 // Returns the decimals of the printed x (0 for non-finite values).
 int check_number_to_text(double x) {
     const std::string t = estimate::number_to_text(x);
-    if (t.empty() || t.size() > 20) fail("text empty or longer than 20 bytes", "\"" + t + "\" for " + describe(x));
+    if (t.empty() || t.size() > 20)
+        fail("text empty or longer than 20 bytes", "\"" + t + "\" for " + describe(x));
 
     if (!std::isfinite(x)) {
         const bool minus = t[0] == '-';
@@ -292,7 +324,7 @@ int check_number_to_text(double x) {
     const int decimals = check_shape(t, x);
     const double back = estimate::text_to_number(t);
     const Expected13 want = rounded_to_13_digits(x);
-    if (back != want.direct && back != want.via17) {  // == : "0" for -0 is right
+    if (back != want.direct && back != want.via17) { // == : "0" for -0 is right
         fail("printed text does not read back as 13 digits",
              "\"" + t + "\" for " + describe(x) + ", expected " + describe(want.direct));
     }
@@ -304,22 +336,27 @@ int check_number_to_text(double x) {
 // 10^k for 0 <= k <= 22, the powers of ten that are exact doubles.
 double exact_power_of_ten(int k) {
     double p = 1.0;
-    for (int j = 0; j < k; ++j) p *= 10.0;  // exact all the way
+    for (int j = 0; j < k; ++j)
+        p *= 10.0; // exact all the way
     return p;
 }
 
 void check_round_to(double x, std::int32_t n) {
     const double r = estimate::round_to(x, n);
-    const std::string call = "round_to(" + describe(x) + ", " + std::to_string(n) + ") = " + describe(r);
+    const std::string call =
+        "round_to(" + describe(x) + ", " + std::to_string(n) + ") = " + describe(r);
     if (x == 0.0 || std::isnan(x) || std::isinf(x)) {
-        if (!same_bits(r, x)) fail("a zero, NaN or infinity must come back as it is", call);
+        if (!same_bits(r, x))
+            fail("a zero, NaN or infinity must come back as it is", call);
         return;
     }
     // The sign is kept even when the value rounds to zero (-1e-13 gives -0).
-    if (std::signbit(r) != std::signbit(x)) fail("sign changed", call);
+    if (std::signbit(r) != std::signbit(x))
+        fail("sign changed", call);
     const int decimals = check_number_to_text(r);
 
-    if (n < -22 || n > 22) return;
+    if (n < -22 || n > 22)
+        return;
     // The rounding rule, where 10^|n| is an exact double and so one IEEE
     // operation is the exact operation rounded: scale, add the nudge, round
     // halves away from zero (std::round), scale back.
@@ -332,10 +369,12 @@ void check_round_to(double x, std::int32_t n) {
     // the library gives the number back as it is; carried through in plain
     // double arithmetic it becomes an infinity. Either is accepted.
     const bool kept = std::isinf(y) && same_bits(r, x);
-    if (!same_bits(r, want) && !kept) fail("not rounded as specified", call + ", expected " + describe(want));
+    if (!same_bits(r, want) && !kept)
+        fail("not rounded as specified", call + ", expected " + describe(want));
 
     if (decimals > (n > 0 ? n : 0) && y < 1e12) {
-        fail("more decimals printed than asked for", call + " prints " + estimate::number_to_text(r));
+        fail("more decimals printed than asked for",
+             call + " prints " + estimate::number_to_text(r));
     }
 }
 
@@ -346,13 +385,16 @@ void check_to_whole(double x) {
     std::int32_t want = 0;
     const double t = std::trunc(x);
     if (std::isfinite(x) && t >= -0x1p63 && t < 0x1p63) {
-        double low = std::fmod(t, 0x1p32);  // exact
-        if (low < 0) low += 0x1p32;
-        if (low >= 0x1p31) low -= 0x1p32;
+        double low = std::fmod(t, 0x1p32); // exact
+        if (low < 0)
+            low += 0x1p32;
+        if (low >= 0x1p31)
+            low -= 0x1p32;
         want = static_cast<std::int32_t>(low);
     }
     if (got != want) {
-        fail("to_whole", describe(x) + " -> " + std::to_string(got) + ", expected " + std::to_string(want));
+        fail("to_whole",
+             describe(x) + " -> " + std::to_string(got) + ", expected " + std::to_string(want));
     }
 }
 
@@ -362,7 +404,7 @@ void check_double(double x, std::int32_t n) {
     check_to_whole(x);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

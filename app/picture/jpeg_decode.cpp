@@ -32,7 +32,7 @@ constexpr std::size_t reserve_limit = std::size_t{16} * 1024 * 1024;
 constexpr long libjpeg_memory_limit = 256L * 1024 * 1024;
 
 struct ErrorManager {
-    jpeg_error_mgr pub;  // first member: libjpeg sees only this part
+    jpeg_error_mgr pub; // first member: libjpeg sees only this part
     std::jmp_buf jump;
 };
 
@@ -41,16 +41,14 @@ struct Decoder {
     ErrorManager error;
 };
 
-[[noreturn]] void fail(j_common_ptr info)
-{
+[[noreturn]] void fail(j_common_ptr info) {
     auto* error = reinterpret_cast<ErrorManager*>(info->err);
     std::longjmp(error->jump, 1);
 }
 
 // Level -1 is a warning: libjpeg would carry on past damaged data, filling in
 // grey. A picture that is not exactly what was stored counts as a failure.
-void on_message(j_common_ptr info, int level)
-{
+void on_message(j_common_ptr info, int level) {
     if (level < 0) {
         fail(info);
     }
@@ -60,8 +58,7 @@ void stay_quiet(j_common_ptr) {}
 
 // Sets up libjpeg on the data and reads the header. Returns false on failure;
 // the caller destroys the decoder either way.
-bool start(Decoder& decoder, const unsigned char* data, std::size_t size)
-{
+bool start(Decoder& decoder, const unsigned char* data, std::size_t size) {
     decoder.info.err = jpeg_std_error(&decoder.error.pub);
     decoder.error.pub.error_exit = fail;
     decoder.error.pub.emit_message = on_message;
@@ -75,20 +72,19 @@ bool start(Decoder& decoder, const unsigned char* data, std::size_t size)
     if (jpeg_read_header(&decoder.info, TRUE) != JPEG_HEADER_OK) {
         return false;
     }
-    if (decoder.info.image_width > static_cast<JDIMENSION>(max_jpeg_side)
-        || decoder.info.image_height > static_cast<JDIMENSION>(max_jpeg_side)) {
+    if (decoder.info.image_width > static_cast<JDIMENSION>(max_jpeg_side) ||
+        decoder.info.image_height > static_cast<JDIMENSION>(max_jpeg_side)) {
         return false;
     }
     decoder.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&decoder.info);
-    return decoder.info.output_components == 3
-        && decoder.info.output_width == decoder.info.image_width
-        && decoder.info.output_height == decoder.info.image_height;
+    return decoder.info.output_components == 3 &&
+           decoder.info.output_width == decoder.info.image_width &&
+           decoder.info.output_height == decoder.info.image_height;
 }
 
 // Decodes the next `rows` rows into `out`, one row every `stride` bytes.
-bool read_rows(Decoder& decoder, unsigned char* out, std::size_t stride, int rows)
-{
+bool read_rows(Decoder& decoder, unsigned char* out, std::size_t stride, int rows) {
     if (setjmp(decoder.error.jump)) {
         return false;
     }
@@ -96,7 +92,7 @@ bool read_rows(Decoder& decoder, unsigned char* out, std::size_t stride, int row
         JSAMPROW row = out + static_cast<std::size_t>(done) * stride;
         const JDIMENSION read = jpeg_read_scanlines(&decoder.info, &row, 1);
         if (read == 0) {
-            return false;  // cannot happen with a memory source; never spin
+            return false; // cannot happen with a memory source; never spin
         }
         done += static_cast<int>(read);
     }
@@ -105,8 +101,7 @@ bool read_rows(Decoder& decoder, unsigned char* out, std::size_t stride, int row
 
 // Reads up to the end-of-image marker, so that damage after the last row is
 // noticed too.
-bool finish(Decoder& decoder)
-{
+bool finish(Decoder& decoder) {
     if (setjmp(decoder.error.jump)) {
         return false;
     }
@@ -124,15 +119,14 @@ private:
     Decoder& decoder_;
 };
 
-}  // namespace
+} // namespace
 
-std::optional<RgbImage> decode_jpeg(std::span<const unsigned char> bytes)
-{
+std::optional<RgbImage> decode_jpeg(std::span<const unsigned char> bytes) {
     if (bytes.empty()) {
         return std::nullopt;
     }
     if constexpr (sizeof(std::size_t) > sizeof(unsigned long)) {
-        if (bytes.size() > ULONG_MAX) {  // jpeg_mem_src takes an unsigned long
+        if (bytes.size() > ULONG_MAX) { // jpeg_mem_src takes an unsigned long
             return std::nullopt;
         }
     }
@@ -167,4 +161,4 @@ std::optional<RgbImage> decode_jpeg(std::span<const unsigned char> bytes)
     return image;
 }
 
-}  // namespace quorvex
+} // namespace quorvex

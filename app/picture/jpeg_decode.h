@@ -23,4 +23,4 @@ inline constexpr int max_jpeg_side = 16384;
 // either side, or makes libjpeg so much as warn.
 std::optional<RgbImage> decode_jpeg(std::span<const unsigned char> bytes);
 
-}  // namespace quorvex
+} // namespace quorvex

@@ -48,18 +48,30 @@ private slots:
     void entries_are_named_by_their_captions_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        QTest::newRow("video rate") << "编辑框1" << "视频码率";
-        QTest::newRow("video unit") << "组合框1" << "视频码率";
-        QTest::newRow("hours") << "编辑框3" << "时长 小时";
-        QTest::newRow("seconds") << "编辑框8" << "时长 秒";
-        QTest::newRow("size") << "编辑框9" << "文件大小";
-        QTest::newRow("frame width") << "编辑框10" << "帧宽度";
-        QTest::newRow("sample rate") << "编辑框15" << "采样频率";
-        QTest::newRow("channels") << "组合框4" << "声道数";
-        QTest::newRow("required running time") << "编辑框14" << "时长";
-        QTest::newRow("compute button") << "按钮1" << "计算";
-        QTest::newRow("support button") << "按钮7" << "支持作者";
-        QTest::newRow("result line") << "透明标签4" << "视频大小估算";
+        QTest::newRow("video rate") << "编辑框1"
+                                    << "视频码率";
+        QTest::newRow("video unit") << "组合框1"
+                                    << "视频码率";
+        QTest::newRow("hours") << "编辑框3"
+                               << "时长 小时";
+        QTest::newRow("seconds") << "编辑框8"
+                                 << "时长 秒";
+        QTest::newRow("size") << "编辑框9"
+                              << "文件大小";
+        QTest::newRow("frame width") << "编辑框10"
+                                     << "帧宽度";
+        QTest::newRow("sample rate") << "编辑框15"
+                                     << "采样频率";
+        QTest::newRow("channels") << "组合框4"
+                                  << "声道数";
+        QTest::newRow("required running time") << "编辑框14"
+                                               << "时长";
+        QTest::newRow("compute button") << "按钮1"
+                                        << "计算";
+        QTest::newRow("support button") << "按钮7"
+                                        << "支持作者";
+        QTest::newRow("result line") << "透明标签4"
+                                     << "视频大小估算";
     }
     void entries_are_named_by_their_captions() {
         QFETCH(QString, control);
@@ -83,16 +95,14 @@ private slots:
     void tab_visits_every_entry_in_reading_order_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("file size") << 0
-                                   << names({"编辑框1", "组合框1", "编辑框2", "组合框2",
-                                                  "编辑框3", "编辑框4", "编辑框5"});
+        QTest::newRow("file size")
+            << 0
+            << names({"编辑框1", "组合框1", "编辑框2", "组合框2", "编辑框3", "编辑框4", "编辑框5"});
         QTest::newRow("bitrate") << 1
-                                 << names({"编辑框9", "组合框3", "编辑框6", "编辑框7",
-                                                "编辑框8"});
-        QTest::newRow("uncompressed")
-            << 2
-            << names({"编辑框10", "编辑框11", "编辑框12", "编辑框13", "编辑框15",
-                           "编辑框16", "组合框4", "编辑框14"});
+                                 << names({"编辑框9", "组合框3", "编辑框6", "编辑框7", "编辑框8"});
+        QTest::newRow("uncompressed") << 2
+                                      << names({"编辑框10", "编辑框11", "编辑框12", "编辑框13",
+                                                "编辑框15", "编辑框16", "组合框4", "编辑框14"});
     }
     void tab_visits_every_entry_in_reading_order() {
         QFETCH(int, page);

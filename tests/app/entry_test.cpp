@@ -20,26 +20,45 @@ private slots:
     void whole_number_rewrite_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("whole");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("zero empties") << "0" << "";
-        QTest::newRow("minus zero empties") << "-0" << "";
-        QTest::newRow("leading zeros") << "007" << "7";
-        QTest::newRow("blanks first") << " \t 42" << "42";
-        QTest::newRow("plus sign") << "+5" << "5";
-        QTest::newRow("negative") << "-5" << "-5";
-        QTest::newRow("junk after digits") << "12abc" << "12";
-        QTest::newRow("blank inside") << "1 2" << "1";
-        QTest::newRow("no digits") << "abc" << "";
-        QTest::newRow("lone sign") << "-" << "";
-        QTest::newRow("blank after sign") << "- 5" << "";
-        QTest::newRow("two signs") << "+-3" << "";
-        QTest::newRow("decimal cut") << "12.9" << "12";
-        QTest::newRow("largest") << "2147483647" << "2147483647";
-        QTest::newRow("above largest") << "2147483648" << "2147483647";
-        QTest::newRow("smallest") << "-2147483648" << "-2147483648";
-        QTest::newRow("below smallest") << "-2147483649" << "-2147483648";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("zero empties") << "0"
+                                      << "";
+        QTest::newRow("minus zero empties") << "-0"
+                                            << "";
+        QTest::newRow("leading zeros") << "007"
+                                       << "7";
+        QTest::newRow("blanks first") << " \t 42"
+                                      << "42";
+        QTest::newRow("plus sign") << "+5"
+                                   << "5";
+        QTest::newRow("negative") << "-5"
+                                  << "-5";
+        QTest::newRow("junk after digits") << "12abc"
+                                           << "12";
+        QTest::newRow("blank inside") << "1 2"
+                                      << "1";
+        QTest::newRow("no digits") << "abc"
+                                   << "";
+        QTest::newRow("lone sign") << "-"
+                                   << "";
+        QTest::newRow("blank after sign") << "- 5"
+                                          << "";
+        QTest::newRow("two signs") << "+-3"
+                                   << "";
+        QTest::newRow("decimal cut") << "12.9"
+                                     << "12";
+        QTest::newRow("largest") << "2147483647"
+                                 << "2147483647";
+        QTest::newRow("above largest") << "2147483648"
+                                       << "2147483647";
+        QTest::newRow("smallest") << "-2147483648"
+                                  << "-2147483648";
+        QTest::newRow("below smallest") << "-2147483649"
+                                        << "-2147483648";
         QTest::newRow("forty digits") << QString(40, u'9') << "2147483647";
-        QTest::newRow("full-width digits are not digits") << "１２" << "";
+        QTest::newRow("full-width digits are not digits") << "１２"
+                                                          << "";
     }
     void whole_number_rewrite() {
         QFETCH(QString, text);
@@ -51,9 +70,10 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("whole takes digits and minus")
-            << int(Entry::WholeNumber) << "a1-b2.3 e" << "1-23";
-        QTest::newRow("decimal takes the point too") << int(Entry::Decimal) << "a1-b2.3 e" << "1-2.3";
+        QTest::newRow("whole takes digits and minus") << int(Entry::WholeNumber) << "a1-b2.3 e"
+                                                      << "1-23";
+        QTest::newRow("decimal takes the point too") << int(Entry::Decimal) << "a1-b2.3 e"
+                                                     << "1-2.3";
     }
     void typing_filter() {
         QFETCH(int, mode);

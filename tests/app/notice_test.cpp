@@ -22,7 +22,9 @@ using namespace quorvex::test;
 
 namespace {
 
-update::Endpoint test_server() { return {"127.0.0.1", testdb::port()}; }
+update::Endpoint test_server() {
+    return {"127.0.0.1", testdb::port()};
+}
 
 // GB2312 bytes of "有新版本" as the server stores them.
 const std::string new_version_note = "\xD3\xD0\xD0\xC2\xB0\xE6\xB1\xBE";
@@ -69,7 +71,8 @@ private slots:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("caption");
         const QString plain = QStringLiteral("Quorvex V1.01");
-        QTest::newRow("newer") << "1.02" << true << QStringLiteral("Quorvex V1.01（有新的版本1.02）");
+        QTest::newRow("newer") << "1.02" << true
+                               << QStringLiteral("Quorvex V1.01（有新的版本1.02）");
         QTest::newRow("equal") << "1.01" << false << plain;
         QTest::newRow("just above the margin")
             << "1.0100001" << true << QStringLiteral("Quorvex V1.01（有新的版本1.0100001）");
@@ -185,11 +188,13 @@ private slots:
                      "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '1.02', X'D3FF41')");
         {
             Window w = open_main_window(test_server());
-            QCOMPARE(w.text("通告"), "\xEF\xBF\xBD\xEF\xBF\xBD" "A");
+            QCOMPARE(w.text("通告"), "\xEF\xBF\xBD\xEF\xBF\xBD"
+                                     "A");
             close_window(w);
         }
-        testdb::exec("USE corvalin_1; DELETE FROM calcvideo;"
-                     "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '1.02', REPEAT('x', 1048576))");
+        testdb::exec(
+            "USE corvalin_1; DELETE FROM calcvideo;"
+            "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '1.02', REPEAT('x', 1048576))");
         {
             Window w = open_main_window(test_server());
             QCOMPARE(w.text("通告").size(), std::size_t{1048576});

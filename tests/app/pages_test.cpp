@@ -46,9 +46,7 @@ class PagesTest : public QObject {
 
 private slots:
     void init() { window_ = open_main_window(); }
-    void cleanup() {
-        close_window(window_);
-    }
+    void cleanup() { close_window(window_); }
 
     void file_size_from_typing_to_the_result_line() {
         type_all(window_, {{"编辑框1", "2000"}, {"编辑框2", "128"}, {"编辑框3", "1"}});
@@ -68,7 +66,8 @@ private slots:
         click(find(window_, "按钮1"));
         QCOMPARE(window_.text("透明标签4"), "≈10MB     ≈0.01GB");
         click(find(window_, "按钮2"));
-        for (const char* name : {"编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框5", "透明标签4"}) {
+        for (const char* name :
+             {"编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框5", "透明标签4"}) {
             QCOMPARE(window_.text(name), "");
         }
         QCOMPARE(window_.selection("组合框1"), 1);
@@ -122,8 +121,8 @@ private slots:
         QCOMPARE(window_.text("透明标签18"), "≈1483MB≈1.45GB");
 
         click(find(window_, "按钮6"));
-        for (const char* name : {"编辑框10", "编辑框11", "编辑框12", "编辑框13", "编辑框14",
-                                 "编辑框15", "编辑框16"}) {
+        for (const char* name :
+             {"编辑框10", "编辑框11", "编辑框12", "编辑框13", "编辑框14", "编辑框15", "编辑框16"}) {
             QCOMPARE(window_.text(name), "");
         }
         QCOMPARE(window_.text("透明标签18"), "≈1483MB≈1.45GB");

@@ -65,8 +65,13 @@ int main(int argc, char** argv) {
     ok &= save(w.widget(), dir, QStringLiteral("bitrate.png"));
 
     w.set_current_page("高级选择夹1", 2);
-    fill(w, {{"编辑框10", "1920"}, {"编辑框11", "1080"}, {"编辑框12", "24"}, {"编辑框13", "25"},
-             {"编辑框15", "48000"}, {"编辑框16", "16"}, {"编辑框14", "60"}});
+    fill(w, {{"编辑框10", "1920"},
+             {"编辑框11", "1080"},
+             {"编辑框12", "24"},
+             {"编辑框13", "25"},
+             {"编辑框15", "48000"},
+             {"编辑框16", "16"},
+             {"编辑框14", "60"}});
     press(w, "按钮5");
     ok &= save(w.widget(), dir, QStringLiteral("uncompressed.png"));
 

@@ -72,7 +72,8 @@ class SupportTest : public QObject {
 private slots:
     void help_texts_byte_for_byte() {
         Window w = open_main_window();
-        QCOMPARE(w.text("透明标签30"), "普通视频：\r\n\r\n视频文件体积：(音频码率+视频码率) x 时长 / 8");
+        QCOMPARE(w.text("透明标签30"),
+                 "普通视频：\r\n\r\n视频文件体积：(音频码率+视频码率) x 时长 / 8");
         QCOMPARE(w.text("透明标签31"),
                  "未压缩视频：\r\n\r\n文件大小 = 视频大小 + 音频大小\r\n\r\n"
                  "视频大小 = 画面尺寸 * 彩色位数（bit）* 帧数 * 时长\r\n\r\n"

@@ -7,10 +7,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,12 +146,11 @@ private slots:
         QTest::addColumn<QSize>("outer");
         QTest::addColumn<QPoint>("position");
         QTest::newRow("full hd") << QSize(1920, 1080) << QSize(380, 305) << QPoint(770, 387);
-        QTest::newRow("odd remainders dropped") << QSize(1025, 769) << QSize(380, 305)
-                                                << QPoint(322, 232);
-        QTest::newRow("support window") << QSize(1366, 768) << QSize(650, 426)
-                                        << QPoint(358, 171);
-        QTest::newRow("screen smaller than window") << QSize(300, 200) << QSize(380, 305)
-                                                    << QPoint(-40, -52);
+        QTest::newRow("odd remainders dropped")
+            << QSize(1025, 769) << QSize(380, 305) << QPoint(322, 232);
+        QTest::newRow("support window") << QSize(1366, 768) << QSize(650, 426) << QPoint(358, 171);
+        QTest::newRow("screen smaller than window")
+            << QSize(300, 200) << QSize(380, 305) << QPoint(-40, -52);
     }
     void centring_rule() {
         QFETCH(QSize, screen);

@@ -32,12 +32,17 @@ using estimate::to_whole;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::uint64_t bits_of(double d) { return std::bit_cast<std::uint64_t>(d); }
-double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+std::uint64_t bits_of(double d) {
+    return std::bit_cast<std::uint64_t>(d);
+}
+double from_bits(std::uint64_t b) {
+    return std::bit_cast<double>(b);
+}
 
 // Equality of the bit patterns: tells -0 from +0 and one NaN from another.
 ::testing::AssertionResult SameBits(double actual, double expected) {
-    if (bits_of(actual) == bits_of(expected)) return ::testing::AssertionSuccess();
+    if (bits_of(actual) == bits_of(expected))
+        return ::testing::AssertionSuccess();
     char buf[160];
     std::snprintf(buf, sizeof buf, "got %.17g (0x%016llx), want %.17g (0x%016llx)", actual,
                   static_cast<unsigned long long>(bits_of(actual)), expected,
@@ -68,7 +73,9 @@ struct TextCase {
     std::string_view text;
     double number;
 };
-void PrintTo(const TextCase& c, std::ostream* os) { *os << escaped(c.text); }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << escaped(c.text);
+}
 
 // Whole edit-box texts and the numbers they hold.
 constexpr TextCase kTextCases[] = {
@@ -98,7 +105,9 @@ constexpr TextCase kTextCases[] = {
     {"１Ｅ３", 1000.0},
     {"１ｄ３", 1000.0},
     {"１Ｄ３", 1000.0},
-    {"1\xEF\xBC\x8E" "5", 1.5},  // full-width full stop between one-byte digits
+    {"1\xEF\xBC\x8E"
+     "5",
+     1.5}, // full-width full stop between one-byte digits
     {"+7", 7.0},
     {"-7", -7.0},
     {".5", 0.5},
@@ -132,14 +141,16 @@ constexpr TextCase kTextCases[] = {
     {"1e99999999999999999999", kInf},
     {"1.7976931348623157e308", 1.7976931348623157e308},
     {"1.8e308", kInf},
-    {"3e-324", 4.9406564584124654e-324},  // rounds up to the smallest subnormal
-    {"2e-324", 0.0},                      // below half of it
+    {"3e-324", 4.9406564584124654e-324}, // rounds up to the smallest subnormal
+    {"2e-324", 0.0},                     // below half of it
     {"0.1", 0.1},
     {"0.3", 0.3},
     {"123456789e-20", 123456789e-20},
-    {"9007199254740993", 9007199254740992.0},  // tie between two doubles: even wins
+    {"9007199254740993", 9007199254740992.0}, // tie between two doubles: even wins
     {"9007199254740993.0000000000000000001", 9007199254740994.0},
-    {"\xE2\x88\x92" "5", 0.0},  // U+2212 MINUS SIGN is not a full-width form
+    {"\xE2\x88\x92"
+     "5",
+     0.0}, // U+2212 MINUS SIGN is not a full-width form
 };
 
 class TextToNumberTable : public ::testing::TestWithParam<TextCase> {};
@@ -154,21 +165,39 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextToNumberTable, ::testing::ValuesIn(kTextCase
 // a number, and nothing is read past the end of the text.
 constexpr TextCase kMalformedCases[] = {
     {"\xEF", 0.0},
-    {"\xEF\xBC", 0.0},                         // lead byte cut off at the end
+    {"\xEF\xBC", 0.0}, // lead byte cut off at the end
     {"5\xEF\xBC", 5.0},
-    {"\xEF\xBC\x95\xEF\xBC", 5.0},             // full-width five, then a cut-off character
+    {"\xEF\xBC\x95\xEF\xBC", 5.0}, // full-width five, then a cut-off character
     {"\xE3\x80", 0.0},
-    {"\xE3\x80" "5", 0.0},                     // truncated ideographic space is not a blank
-    {"\xE3\x80\x80" "5", 5.0},
-    {"\x80" "5", 0.0},                         // stray continuation byte
-    {"\xFF\xFE" "5", 0.0},
-    {"\xC0\xB5", 0.0},                         // overlong encoding of '5'
-    {"\xC3\xEF\xBC\x95", 0.0},                 // a broken lead byte stops the number
-    {"\xEF\xBC\x80" "5", 0.0},                 // U+FF00 lies below the folded range
-    {"7\xEF\xBD\x9F", 7.0},                    // U+FF5F lies above it
-    {"\xEF\xBD\x9E" "5", 0.0},                 // U+FF5E folds to '~', not a number
-    {std::string_view("5\0" "5", 3), 5.0},     // NUL inside ends the number
-    {std::string_view("\0" "5", 2), 0.0},
+    {"\xE3\x80"
+     "5",
+     0.0}, // truncated ideographic space is not a blank
+    {"\xE3\x80\x80"
+     "5",
+     5.0},
+    {"\x80"
+     "5",
+     0.0}, // stray continuation byte
+    {"\xFF\xFE"
+     "5",
+     0.0},
+    {"\xC0\xB5", 0.0},         // overlong encoding of '5'
+    {"\xC3\xEF\xBC\x95", 0.0}, // a broken lead byte stops the number
+    {"\xEF\xBC\x80"
+     "5",
+     0.0},                  // U+FF00 lies below the folded range
+    {"7\xEF\xBD\x9F", 7.0}, // U+FF5F lies above it
+    {"\xEF\xBD\x9E"
+     "5",
+     0.0}, // U+FF5E folds to '~', not a number
+    {std::string_view("5\0"
+                      "5",
+                      3),
+     5.0}, // NUL inside ends the number
+    {std::string_view("\0"
+                      "5",
+                      2),
+     0.0},
     {std::string_view(" \0", 2), 0.0},
 };
 
@@ -179,10 +208,11 @@ TEST(TextToNumber, RandomBytesNeverGiveNaN) {
     static constexpr char kAlphabet[] = "0123456789+-.eEdD \t,x\xEF\xBC\xBD\xE3\x80\x95\x8E\xFF";
     std::mt19937 gen(12345);
     std::uniform_int_distribution<std::size_t> length(0, 24);
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 1);  // includes the NUL
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 1); // includes the NUL
     for (int round = 0; round < 20000; ++round) {
         std::string text(length(gen), '\0');
-        for (char& c : text) c = kAlphabet[pick(gen)];
+        for (char& c : text)
+            c = kAlphabet[pick(gen)];
         const double x = text_to_number(text);
         ASSERT_FALSE(std::isnan(x)) << escaped(text);
     }
@@ -205,8 +235,8 @@ TEST(TextToNumber, MillionDigitTexts) {
     // which side the text is on.
     EXPECT_TRUE(SameBits(text_to_number("9007199254740993." + million), 9007199254740992.0));
     EXPECT_TRUE(SameBits(text_to_number("9007199254740993." + million + "1"), 9007199254740994.0));
-    EXPECT_TRUE(SameBits(text_to_number("9007199254740993" + million + "e-1000000"),
-                         9007199254740992.0));
+    EXPECT_TRUE(
+        SameBits(text_to_number("9007199254740993" + million + "e-1000000"), 9007199254740992.0));
 }
 
 // ---------------------------------------------------------------------------
@@ -216,7 +246,9 @@ struct WholeCase {
     double x;
     std::int32_t whole;
 };
-void PrintTo(const WholeCase& c, std::ostream* os) { *os << std::hexfloat << c.x; }
+void PrintTo(const WholeCase& c, std::ostream* os) {
+    *os << std::hexfloat << c.x;
+}
 
 const WholeCase kWholeCases[] = {
     {3.99, 3},
@@ -234,9 +266,9 @@ const WholeCase kWholeCases[] = {
     {-4294967297.5, -1},
     {5000000000.0, 705032704},
     {1e18, -1486618624},
-    {9223372036854774784.0, -1024},   // largest double below 2^63: low bits kept
+    {9223372036854774784.0, -1024}, // largest double below 2^63: low bits kept
     {-9223372036854773760.0, 2048},
-    {9223372036854775808.0, 0},       // 2^63 is outside the 64-bit range
+    {9223372036854775808.0, 0}, // 2^63 is outside the 64-bit range
     {1e19, 0},
     {-1e19, 0},
     {kInf, 0},
@@ -337,7 +369,9 @@ struct PrintCase {
     double x;
     std::string_view text;
 };
-void PrintTo(const PrintCase& c, std::ostream* os) { *os << std::hexfloat << c.x; }
+void PrintTo(const PrintCase& c, std::ostream* os) {
+    *os << std::hexfloat << c.x;
+}
 
 const PrintCase kPrintCases[] = {
     {1.01, "1.01"},
@@ -369,13 +403,13 @@ const PrintCase kPrintCases[] = {
     {0.0, "0"},
     {-0.0, "0"},
     {1e12, "1000000000000"},
-    {999999999999.96, "1000000000000"},  // the carry stays in fixed form at E = 12
+    {999999999999.96, "1000000000000"}, // the carry stays in fixed form at E = 12
     {123456789012.5, "123456789012.5"},
     {1e100, "1e+100"},
     // The double nearest 1.2345678901235 lies just below it; its 17 digits
     // end "...235000", so the 14th digit rounds up.
     {1.2345678901235, "1.234567890124"},
-    {-1.2345678901234e-300, "-1.234567890123e-300"},  // the longest form: 20 bytes
+    {-1.2345678901234e-300, "-1.234567890123e-300"}, // the longest form: 20 bytes
     {std::numeric_limits<double>::max(), "1.797693134862e+308"},
     {std::numeric_limits<double>::denorm_min(), "4.940656458412e-324"},
     {kInf, "1.#INF"},
@@ -409,31 +443,42 @@ TEST(NumberToText, NaNOfZeroDividedByZeroIsIndefinite) {
 struct Shape {
     bool negative = false;
     bool exponent_form = false;
-    std::string digits;  // significant digits as printed
+    std::string digits; // significant digits as printed
 };
 
 // Checks the printed grammar: optional "-", then fixed form without trailing
 // fraction zeros or a bare point, or d[.ddd]e±XXX. False on a mismatch.
 bool parse_shape(const std::string& t, Shape& s) {
     std::size_t i = 0;
-    if (i < t.size() && t[i] == '-') { s.negative = true; ++i; }
+    if (i < t.size() && t[i] == '-') {
+        s.negative = true;
+        ++i;
+    }
     const std::size_t e = t.find('e');
     s.exponent_form = e != std::string::npos;
     const std::string body = t.substr(i, s.exponent_form ? e - i : std::string::npos);
     const std::size_t point = body.find('.');
-    if (point == 0 || point + 1 == body.size()) return false;
-    if (point != std::string::npos && body.back() == '0') return false;
+    if (point == 0 || point + 1 == body.size())
+        return false;
+    if (point != std::string::npos && body.back() == '0')
+        return false;
     for (std::size_t k = 0; k < body.size(); ++k) {
-        if (k == point) continue;
-        if (body[k] < '0' || body[k] > '9') return false;
-        if (s.digits.empty() && body[k] == '0') continue;
+        if (k == point)
+            continue;
+        if (body[k] < '0' || body[k] > '9')
+            return false;
+        if (s.digits.empty() && body[k] == '0')
+            continue;
         s.digits.push_back(body[k]);
     }
     if (s.exponent_form) {
-        if (point != std::string::npos && point != 1) return false;
-        if (t.size() != e + 5 || (t[e + 1] != '+' && t[e + 1] != '-')) return false;
+        if (point != std::string::npos && point != 1)
+            return false;
+        if (t.size() != e + 5 || (t[e + 1] != '+' && t[e + 1] != '-'))
+            return false;
         for (std::size_t k = e + 2; k < t.size(); ++k)
-            if (t[k] < '0' || t[k] > '9') return false;
+            if (t[k] < '0' || t[k] > '9')
+                return false;
     }
     return true;
 }
@@ -448,12 +493,13 @@ TEST(NumberToText, PropertiesOverManyDoubles) {
     std::vector<double> values;
     for (int k = 0; k < 60000; ++k) {
         const double raw = from_bits(gen());
-        if (std::isfinite(raw) && raw != 0.0) values.push_back(raw);
+        if (std::isfinite(raw) && raw != 0.0)
+            values.push_back(raw);
     }
     for (int k = 0; k < 60000; ++k) {
         values.push_back(unit(gen) * std::pow(10.0, decade(gen)) * (k % 2 ? -1 : 1));
     }
-    for (int p = -8; p <= 16; ++p) {  // around the switches between the two forms
+    for (int p = -8; p <= 16; ++p) { // around the switches between the two forms
         const double v = std::pow(10.0, p);
         for (double w = v, n = 0; n < 40; ++n) {
             values.push_back(w);
@@ -463,7 +509,8 @@ TEST(NumberToText, PropertiesOverManyDoubles) {
 
     int reference_checks = 0;
     for (const double x : values) {
-        if (x == 0.0 || !std::isfinite(x)) continue;
+        if (x == 0.0 || !std::isfinite(x))
+            continue;
         const std::string t = number_to_text(x);
         ASSERT_FALSE(t.empty());
         ASSERT_LE(t.size(), 20u) << t;
@@ -482,7 +529,8 @@ TEST(NumberToText, PropertiesOverManyDoubles) {
         // Direct rounding to 13 digits agrees unless the 17-digit string has
         // "5000" in places 14..17, where the two-step rounding may go up.
         char d17[32];
-        auto r17 = std::to_chars(d17, d17 + sizeof d17, std::fabs(x), std::chars_format::scientific, 16);
+        auto r17 =
+            std::to_chars(d17, d17 + sizeof d17, std::fabs(x), std::chars_format::scientific, 16);
         *r17.ptr = '\0';
         if (std::string_view(d17 + 14, 4) != "5000") {
             char d13[32];
@@ -510,8 +558,9 @@ TEST(IsEmptyText, OnlyATextOfNoBytesIsEmpty) {
 
 TEST(JoinTexts, ConcatenatesByteForByte) {
     EXPECT_EQ(join_texts({"≈", "450", "MB     ≈", "0.44", "GB"}), "≈450MB     ≈0.44GB");
-    EXPECT_EQ(join_texts({"≈", "450", "MB     ≈", "0.44", "GB"}),
-              "\xE2\x89\x88" "450MB     \xE2\x89\x88" "0.44GB");
+    EXPECT_EQ(join_texts({"≈", "450", "MB     ≈", "0.44", "GB"}), "\xE2\x89\x88"
+                                                                  "450MB     \xE2\x89\x88"
+                                                                  "0.44GB");
     EXPECT_EQ(join_texts({"", "a", std::string_view(), "b", ""}), "ab");
     EXPECT_EQ(join_texts({std::string_view("x\0y", 3), "\xEF"}), std::string("x\0y\xEF", 4));
     EXPECT_EQ(join_texts({}), "");
@@ -549,8 +598,7 @@ TEST_P(UnderRoundingMode, TablesHoldAndModeIsKept) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, UnderRoundingMode,
-                         other_rounding_modes, rounding_mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, UnderRoundingMode, other_rounding_modes, rounding_mode_name);
 
 // ---------------------------------------------------------------------------
 // Independence from the process locale

@@ -17,20 +17,21 @@ using estimate::BitrateInput;
 using estimate::FileSizeInput;
 using estimate::UncompressedInput;
 
-template <typename Input>
-struct PageCase {
+template <typename Input> struct PageCase {
     const char* name;
     Input input;
     const char* line;
 };
-template <typename Input>
-void PrintTo(const PageCase<Input>& c, std::ostream* os) { *os << c.name; }
+template <typename Input> void PrintTo(const PageCase<Input>& c, std::ostream* os) {
+    *os << c.name;
+}
 
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+template <typename Case> std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
 
-constexpr int kKpbs = 0, kMbps = 1;  // file size page units
-constexpr int kMB = 0, kGB = 1;      // bitrate page units
+constexpr int kKpbs = 0, kMbps = 1; // file size page units
+constexpr int kMB = 0, kGB = 1;     // bitrate page units
 constexpr int kMono = 0, kStereo = 1;
 
 // ---------------------------------------------------------------------------
@@ -43,7 +44,9 @@ const FileSizeCase kFileSizeCases[] = {
     {"OneHour", {"2000", "128", "1", "0", "0", kKpbs, kKpbs}, "≈450MB     ≈0.44GB"},
     {"NinetyMinutes", {"2000", "128", "0", "90", "0", kKpbs, kKpbs}, "≈675MB     ≈0.66GB"},
     {"HourAndHalf", {"2000", "128", "1", "30", "0", kKpbs, kKpbs}, "≈675MB     ≈0.66GB"},
-    {"RatesBelow1024KpbsCountZero", {"1023", "1024", "1", "", "", kKpbs, kKpbs}, "≈450MB     ≈0.44GB"},
+    {"RatesBelow1024KpbsCountZero",
+     {"1023", "1024", "1", "", "", kKpbs, kKpbs},
+     "≈450MB     ≈0.44GB"},
     {"RateIsCutNotRounded", {"2047", "", "1", "", "", kKpbs, kKpbs}, "≈450MB     ≈0.44GB"},
     {"BothInMbps", {"8", "1", "1", "0", "0", kMbps, kMbps}, "≈4050MB     ≈3.96GB"},
     {"SmallRatesVanish", {"800", "800", "2", "0", "0", kKpbs, kKpbs}, "≈0MB     ≈0GB"},
@@ -60,9 +63,13 @@ const FileSizeCase kFileSizeCases[] = {
     // Only selection 0 means Kpbs; no selection and unknown indexes take Mbps.
     {"NoSelectionIsMbps", {"8", "", "", "", "1", -1, kKpbs}, "≈1MB     ≈0GB"},
     {"UnknownSelectionIsMbps", {"", "8", "", "", "1", kKpbs, 5}, "≈1MB     ≈0GB"},
-    {"RateWraps", {"3000000000", "", "", "", "8", kMbps, kKpbs}, "≈-1294967296MB     ≈-1264616.5GB"},
+    {"RateWraps",
+     {"3000000000", "", "", "", "8", kMbps, kKpbs},
+     "≈-1294967296MB     ≈-1264616.5GB"},
     {"RateBeyond64BitsIsZero", {"1e19", "8", "", "", "1", kMbps, kMbps}, "≈1MB     ≈0GB"},
-    {"RunningTimeWraps", {"8", "", "1000000", "", "", kMbps, kKpbs}, "≈-694967296MB     ≈-678679GB"},
+    {"RunningTimeWraps",
+     {"8", "", "1000000", "", "", kMbps, kKpbs},
+     "≈-694967296MB     ≈-678679GB"},
     // The two rates are added as doubles; only the size wraps.
     {"SizeWraps", {"2147483647", "1", "", "", "8", kMbps, kMbps}, "≈-2147483648MB     ≈-2097152GB"},
 };
@@ -104,7 +111,9 @@ const BitrateCase kBitrateCases[] = {
     {"SizeWraps", {"2097153", "", "", "1", kGB}, "≈8388608Kbps     ≈8192Mbps"},
     {"SizeWrapsToMinimum", {"2097152", "", "", "1", kGB}, "≈0Kbps     ≈0Mbps"},
     // The Kbps figure is formed in doubles and does not wrap.
-    {"KbpsBeyond32Bits", {"2147483647", "", "", "8", kMB}, "≈2199023254528Kbps     ≈2147483647Mbps"},
+    {"KbpsBeyond32Bits",
+     {"2147483647", "", "", "8", kMB},
+     "≈2199023254528Kbps     ≈2147483647Mbps"},
 };
 
 class BitrateTable : public ::testing::TestWithParam<BitrateCase> {};
@@ -130,27 +139,45 @@ const UncompressedCase kUncompressedCases[] = {
     {"VgaSecond", {"640", "480", "24", "25", "", "", "1", kStereo}, "≈21MB≈0.02GB"},
     {"VideoPartIsCut", {"640", "480", "8", "1", "", "", "1", kStereo}, "≈0MB≈0GB"},
     {"OnlyRunningTime", {"", "", "", "", "", "", "10", kStereo}, "≈0MB≈0GB"},
-    {"BlankRunningTimeIsNotEmpty", {"1920", "1080", "24", "25", "", "", "   ", kStereo}, "≈0MB≈0GB"},
-    {"RunningTimeIsNotMadeWhole", {"1920", "1080", "24", "25", "", "", "10.5", kStereo}, "≈1557MB≈1.52GB"},
-    {"NegativeWidthCutTowardZero", {"-1920", "1080", "24", "25", "", "", "10", kStereo}, "≈-1483MB≈-1.45GB"},
+    {"BlankRunningTimeIsNotEmpty",
+     {"1920", "1080", "24", "25", "", "", "   ", kStereo},
+     "≈0MB≈0GB"},
+    {"RunningTimeIsNotMadeWhole",
+     {"1920", "1080", "24", "25", "", "", "10.5", kStereo},
+     "≈1557MB≈1.52GB"},
+    {"NegativeWidthCutTowardZero",
+     {"-1920", "1080", "24", "25", "", "", "10", kStereo},
+     "≈-1483MB≈-1.45GB"},
     // 48000 Hz × 16 bit × 2 / 8 = 192000 bytes a second; 1920000 bytes are 1 MB.
     {"AudioPart", {"", "", "", "", "48000", "16", "10", kStereo}, "≈1MB≈0GB"},
     {"CdAudioHour", {"", "", "", "", "44100", "16", "3600", kStereo}, "≈605MB≈0.59GB"},
     {"MonoHalvesTheAudio", {"", "", "", "", "44100", "16", "3600", kMono}, "≈302MB≈0.29GB"},
     {"NoSelectionIsStereo", {"", "", "", "", "44100", "16", "3600", -1}, "≈605MB≈0.59GB"},
     {"UnknownSelectionIsStereo", {"", "", "", "", "44100", "16", "3600", 7}, "≈605MB≈0.59GB"},
-    {"VideoPlusAudio", {"1920", "1080", "24", "25", "44100", "16", "3600", kStereo}, "≈534540MB≈522.01GB"},
-    {"SumOfWholeParts", {"1920", "1080", "24", "25", "44100", "16", "10", kStereo}, "≈1484MB≈1.45GB"},
-    {"NoSampleRateNoAudio", {"1920", "1080", "24", "25", "", "16", "10", kStereo}, "≈1483MB≈1.45GB"},
-    {"NoSampleSizeNoAudio", {"1920", "1080", "24", "25", "48000", "", "10", kStereo}, "≈1483MB≈1.45GB"},
+    {"VideoPlusAudio",
+     {"1920", "1080", "24", "25", "44100", "16", "3600", kStereo},
+     "≈534540MB≈522.01GB"},
+    {"SumOfWholeParts",
+     {"1920", "1080", "24", "25", "44100", "16", "10", kStereo},
+     "≈1484MB≈1.45GB"},
+    {"NoSampleRateNoAudio",
+     {"1920", "1080", "24", "25", "", "16", "10", kStereo},
+     "≈1483MB≈1.45GB"},
+    {"NoSampleSizeNoAudio",
+     {"1920", "1080", "24", "25", "48000", "", "10", kStereo},
+     "≈1483MB≈1.45GB"},
     // 44100.5 Hz × 1 bit / 8 = 5512.5625 bytes a second, made whole to 5512.
-    {"BytesPerSecondMadeWhole", {"", "", "", "", "44100.5", "1", "2097152", kMono}, "≈11024MB≈10.77GB"},
+    {"BytesPerSecondMadeWhole",
+     {"", "", "", "", "44100.5", "1", "2097152", kMono},
+     "≈11024MB≈10.77GB"},
     // 0.88 MB of video and 0.55 MB of audio: each part is cut to 0 first.
     {"PartsMadeWholeSeparately", {"640", "480", "8", "1", "48000", "16", "3", kStereo}, "≈0MB≈0GB"},
-    {"VideoPartWraps", {"7680", "4320", "48", "120", "", "", "100000", kStereo},
+    {"VideoPartWraps",
+     {"7680", "4320", "48", "120", "", "", "100000", kStereo},
      "≈-2016842296MB≈-1969572.55GB"},
     // 2147483647 MB of video and 1 MB of audio; the total wraps.
-    {"TotalWraps", {"2147483647", "8388608", "1", "1", "1048576", "8", "1", kMono},
+    {"TotalWraps",
+     {"2147483647", "8388608", "1", "1", "1048576", "8", "1", kMono},
      "≈-2147483648MB≈-2097152GB"},
 };
 
@@ -195,7 +222,6 @@ TEST_P(PagesUnderRoundingMode, LinesHoldAndModeIsKept) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PagesUnderRoundingMode,
-                         other_rounding_modes, rounding_mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, PagesUnderRoundingMode, other_rounding_modes, rounding_mode_name);
 
 } // namespace

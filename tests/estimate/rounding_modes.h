@@ -10,8 +10,11 @@ inline const auto other_rounding_modes = ::testing::Values(FE_UPWARD, FE_DOWNWAR
 
 inline std::string rounding_mode_name(const ::testing::TestParamInfo<int>& info) {
     switch (info.param) {
-    case FE_UPWARD: return "Upward";
-    case FE_DOWNWARD: return "Downward";
-    default: return "TowardZero";
+    case FE_UPWARD:
+        return "Upward";
+    case FE_DOWNWARD:
+        return "Downward";
+    default:
+        return "TowardZero";
     }
 }

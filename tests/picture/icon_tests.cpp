@@ -14,8 +14,7 @@ namespace {
 
 using quorvex::application_icon_sizes;
 
-TEST(ApplicationIcon, EverySizeIsBuiltIn)
-{
+TEST(ApplicationIcon, EverySizeIsBuiltIn) {
     for (const int size : application_icon_sizes) {
         const QImage image(quorvex::application_icon_path(size));
         ASSERT_FALSE(image.isNull()) << size;
@@ -27,8 +26,7 @@ TEST(ApplicationIcon, EverySizeIsBuiltIn)
     }
 }
 
-TEST(ApplicationIcon, OffersEverySize)
-{
+TEST(ApplicationIcon, OffersEverySize) {
     const QList<QSize> sizes = quorvex::application_icon().availableSizes();
     EXPECT_EQ(sizes.size(), static_cast<qsizetype>(std::size(application_icon_sizes)));
     for (const int size : application_icon_sizes) {
@@ -36,10 +34,9 @@ TEST(ApplicationIcon, OffersEverySize)
     }
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // No display needed: the tests only read images.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

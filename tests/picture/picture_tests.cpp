@@ -22,8 +22,7 @@ using quorvex::decode_jpeg;
 using quorvex::RgbImage;
 using Bytes = std::vector<unsigned char>;
 
-Bytes support_bytes()
-{
+Bytes support_bytes() {
     const auto embedded = quorvex::support_picture_jpeg();
     return Bytes(embedded.begin(), embedded.end());
 }
@@ -37,8 +36,7 @@ struct Segment {
 };
 
 // Walks the marker segments from SOI up to and including SOS.
-std::vector<Segment> header_segments(const Bytes& jpeg)
-{
+std::vector<Segment> header_segments(const Bytes& jpeg) {
     std::vector<Segment> segments;
     if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) {
         ADD_FAILURE() << "no SOI marker";
@@ -60,8 +58,7 @@ std::vector<Segment> header_segments(const Bytes& jpeg)
     return segments;
 }
 
-const Segment* find_segment(const std::vector<Segment>& segments, unsigned char marker)
-{
+const Segment* find_segment(const std::vector<Segment>& segments, unsigned char marker) {
     for (const Segment& s : segments) {
         if (s.marker == marker) {
             return &s;
@@ -70,8 +67,7 @@ const Segment* find_segment(const std::vector<Segment>& segments, unsigned char 
     return nullptr;
 }
 
-std::size_t sof0_payload(const Bytes& jpeg)
-{
+std::size_t sof0_payload(const Bytes& jpeg) {
     const auto segments = header_segments(jpeg);
     const Segment* sof = find_segment(segments, 0xC0);
     if (sof == nullptr) {
@@ -82,8 +78,7 @@ std::size_t sof0_payload(const Bytes& jpeg)
 }
 
 // Where the entropy-coded data of the (single) scan begins.
-std::size_t scan_data_start(const Bytes& jpeg)
-{
+std::size_t scan_data_start(const Bytes& jpeg) {
     const auto segments = header_segments(jpeg);
     const Segment* sos = find_segment(segments, 0xDA);
     if (sos == nullptr) {
@@ -93,16 +88,14 @@ std::size_t scan_data_start(const Bytes& jpeg)
     return sos->payload + sos->length;
 }
 
-void put_u16(Bytes& jpeg, std::size_t at, unsigned value)
-{
+void put_u16(Bytes& jpeg, std::size_t at, unsigned value) {
     jpeg[at] = static_cast<unsigned char>(value >> 8);
     jpeg[at + 1] = static_cast<unsigned char>(value & 0xFF);
 }
 
 // Encodes `samples` (components bytes per pixel, rows top to bottom) with
 // libjpeg at quality 100 and no chroma subsampling.
-Bytes encode(int width, int height, int components, const Bytes& samples)
-{
+Bytes encode(int width, int height, int components, const Bytes& samples) {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
     info.err = jpeg_std_error(&error);
@@ -121,7 +114,8 @@ Bytes encode(int width, int height, int components, const Bytes& samples)
         info.comp_info[c].v_samp_factor = 1;
     }
     jpeg_start_compress(&info, TRUE);
-    const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
+    const std::size_t stride =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
     while (info.next_scanline < info.image_height) {
         // libjpeg takes non-const rows but only reads them.
         auto* row = const_cast<unsigned char*>(samples.data() + info.next_scanline * stride);
@@ -134,28 +128,25 @@ Bytes encode(int width, int height, int components, const Bytes& samples)
     return jpeg;
 }
 
-Bytes flat_samples(int width, int height, int components, unsigned char value)
-{
-    return Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
-                     * static_cast<std::size_t>(components),
+Bytes flat_samples(int width, int height, int components, unsigned char value) {
+    return Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                     static_cast<std::size_t>(components),
                  value);
 }
 
-bool near(int actual, int expected, int tolerance)
-{
+bool near(int actual, int expected, int tolerance) {
     return actual >= expected - tolerance && actual <= expected + tolerance;
 }
 
 // --- The embedded support picture -------------------------------------------
 
-TEST(SupportPicture, IsBaselineEightBitYCbCr420)
-{
+TEST(SupportPicture, IsBaselineEightBitYCbCr420) {
     const Bytes jpeg = support_bytes();
     const auto segments = header_segments(jpeg);
     ASSERT_FALSE(segments.empty());
     for (const Segment& s : segments) {
-        const bool other_frame_type = s.marker >= 0xC1 && s.marker <= 0xCF && s.marker != 0xC4
-                                      && s.marker != 0xC8 && s.marker != 0xCC;
+        const bool other_frame_type = s.marker >= 0xC1 && s.marker <= 0xCF && s.marker != 0xC4 &&
+                                      s.marker != 0xC8 && s.marker != 0xCC;
         EXPECT_FALSE(other_frame_type) << "frame marker FF" << std::hex << int{s.marker};
     }
     const Segment* sof = find_segment(segments, 0xC0);
@@ -173,16 +164,14 @@ TEST(SupportPicture, IsBaselineEightBitYCbCr420)
 }
 
 // Catches a build that embeds a stale or mangled copy of the picture.
-TEST(SupportPicture, MatchesTheCommittedFile)
-{
+TEST(SupportPicture, MatchesTheCommittedFile) {
     std::ifstream file(QUORVEX_SUPPORT_JPG, std::ios::binary);
     ASSERT_TRUE(file) << QUORVEX_SUPPORT_JPG;
     const Bytes on_disk{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_EQ(support_bytes(), on_disk);
 }
 
-TEST(SupportPicture, DecodesToTheCard)
-{
+TEST(SupportPicture, DecodesToTheCard) {
     const auto image = decode_jpeg(quorvex::support_picture_jpeg());
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 650);
@@ -206,7 +195,8 @@ TEST(SupportPicture, DecodesToTheCard)
     };
     for (const Pixel& px : pixels) {
         SCOPED_TRACE(px.what);
-        const std::size_t at = (static_cast<std::size_t>(px.y) * 650 + static_cast<std::size_t>(px.x)) * 3;
+        const std::size_t at =
+            (static_cast<std::size_t>(px.y) * 650 + static_cast<std::size_t>(px.x)) * 3;
         EXPECT_TRUE(near(image->rgb[at], px.r, 8)) << "red " << int{image->rgb[at]};
         EXPECT_TRUE(near(image->rgb[at + 1], px.g, 8)) << "green " << int{image->rgb[at + 1]};
         EXPECT_TRUE(near(image->rgb[at + 2], px.b, 8)) << "blue " << int{image->rgb[at + 2]};
@@ -217,8 +207,7 @@ TEST(SupportPicture, DecodesToTheCard)
 
 // An odd width (rows of 39 bytes) and different ramps per channel show up any
 // padding, row order or channel order mistake.
-TEST(DecodeJpeg, KeepsPixelLayoutAndChannelOrder)
-{
+TEST(DecodeJpeg, KeepsPixelLayoutAndChannelOrder) {
     constexpr int width = 13;
     constexpr int height = 7;
     Bytes samples;
@@ -241,8 +230,7 @@ TEST(DecodeJpeg, KeepsPixelLayoutAndChannelOrder)
     }
 }
 
-TEST(DecodeJpeg, ExpandsGreyToRgb)
-{
+TEST(DecodeJpeg, ExpandsGreyToRgb) {
     const auto image = decode_jpeg(encode(5, 3, 1, flat_samples(5, 3, 1, 90)));
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->rgb.size(), std::size_t{5} * 3 * 3);
@@ -257,22 +245,22 @@ struct SizeCase {
     bool decodes;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* out)
-{
+void PrintTo(const SizeCase& c, std::ostream* out) {
     *out << c.width << "x" << c.height;
 }
 
 class DecodeJpegSize : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(DecodeJpegSize, AcceptsUpToTheSideLimit)
-{
+TEST_P(DecodeJpegSize, AcceptsUpToTheSideLimit) {
     const SizeCase c = GetParam();
-    const auto image = decode_jpeg(encode(c.width, c.height, 3, flat_samples(c.width, c.height, 3, 128)));
+    const auto image =
+        decode_jpeg(encode(c.width, c.height, 3, flat_samples(c.width, c.height, 3, 128)));
     ASSERT_EQ(image.has_value(), c.decodes);
     if (c.decodes) {
         EXPECT_EQ(image->width, c.width);
         EXPECT_EQ(image->height, c.height);
-        EXPECT_EQ(image->rgb.size(), static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 3);
+        EXPECT_EQ(image->rgb.size(),
+                  static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 3);
     }
 }
 
@@ -283,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Sides, DecodeJpegSize,
                                          SizeCase{quorvex::max_jpeg_side + 1, 1, false},
                                          SizeCase{1, quorvex::max_jpeg_side + 1, false}),
                          [](const testing::TestParamInfo<SizeCase>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 // --- Damaged data -------------------------------------------------------------
@@ -293,21 +282,18 @@ struct Damage {
     std::function<Bytes(Bytes)> apply;
 };
 
-void PrintTo(const Damage& d, std::ostream* out)
-{
+void PrintTo(const Damage& d, std::ostream* out) {
     *out << d.name;
 }
 
 class DecodeJpegDamaged : public testing::TestWithParam<Damage> {};
 
-TEST_P(DecodeJpegDamaged, GivesNothing)
-{
+TEST_P(DecodeJpegDamaged, GivesNothing) {
     const Bytes damaged = GetParam().apply(support_bytes());
     EXPECT_FALSE(decode_jpeg(damaged).has_value());
 }
 
-Bytes cut_to(Bytes jpeg, std::size_t size)
-{
+Bytes cut_to(Bytes jpeg, std::size_t size) {
     jpeg.resize(size);
     return jpeg;
 }
@@ -328,7 +314,12 @@ const Damage damages[] = {
          j.insert(j.end() - 2, 64, 0x55);
          return j;
      }},
-    {"NoStartMarker", [](Bytes j) { j[0] = 0; j[1] = 0; return j; }},
+    {"NoStartMarker",
+     [](Bytes j) {
+         j[0] = 0;
+         j[1] = 0;
+         return j;
+     }},
     // A marker in the middle of the scan ends the data early, again only a
     // warning for libjpeg.
     {"MarkerInScan",
@@ -338,10 +329,26 @@ const Damage damages[] = {
          j[at + 1] = 0xD9;
          return j;
      }},
-    {"ZeroHeight", [](Bytes j) { put_u16(j, sof0_payload(j) + 1, 0); return j; }},
-    {"TwelveBitSamples", [](Bytes j) { j[sof0_payload(j)] = 12; return j; }},
-    {"HugeWidth", [](Bytes j) { put_u16(j, sof0_payload(j) + 3, 60000); return j; }},
-    {"HugeHeight", [](Bytes j) { put_u16(j, sof0_payload(j) + 1, 60000); return j; }},
+    {"ZeroHeight",
+     [](Bytes j) {
+         put_u16(j, sof0_payload(j) + 1, 0);
+         return j;
+     }},
+    {"TwelveBitSamples",
+     [](Bytes j) {
+         j[sof0_payload(j)] = 12;
+         return j;
+     }},
+    {"HugeWidth",
+     [](Bytes j) {
+         put_u16(j, sof0_payload(j) + 3, 60000);
+         return j;
+     }},
+    {"HugeHeight",
+     [](Bytes j) {
+         put_u16(j, sof0_payload(j) + 1, 60000);
+         return j;
+     }},
     // Within the side limit, so decoding starts, but the data runs out.
     {"LargeClaimedSize",
      [](Bytes j) {
@@ -353,28 +360,28 @@ const Damage damages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(SupportPicture, DecodeJpegDamaged, testing::ValuesIn(damages),
-                         [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Damage>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct Noise {
     unsigned seed;
     std::size_t size;
-    bool with_soi;  // starts with a real SOI marker, so libjpeg reads further
+    bool with_soi; // starts with a real SOI marker, so libjpeg reads further
 };
 
-std::string noise_name(const Noise& n)
-{
-    return "Seed" + std::to_string(n.seed) + "Bytes" + std::to_string(n.size) + (n.with_soi ? "AfterSoi" : "");
+std::string noise_name(const Noise& n) {
+    return "Seed" + std::to_string(n.seed) + "Bytes" + std::to_string(n.size) +
+           (n.with_soi ? "AfterSoi" : "");
 }
 
-void PrintTo(const Noise& n, std::ostream* out)
-{
+void PrintTo(const Noise& n, std::ostream* out) {
     *out << noise_name(n);
 }
 
 class DecodeJpegNoise : public testing::TestWithParam<Noise> {};
 
-TEST_P(DecodeJpegNoise, GivesNothing)
-{
+TEST_P(DecodeJpegNoise, GivesNothing) {
     const Noise n = GetParam();
     std::mt19937 random(n.seed);
     Bytes bytes(n.size);
@@ -389,16 +396,18 @@ TEST_P(DecodeJpegNoise, GivesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DecodeJpegNoise,
-                         testing::Values(Noise{1, 1, false}, Noise{2, 64, false}, Noise{3, 4096, false},
-                                         Noise{4, 65536, false}, Noise{5, 64, true}, Noise{6, 4096, true},
+                         testing::Values(Noise{1, 1, false}, Noise{2, 64, false},
+                                         Noise{3, 4096, false}, Noise{4, 65536, false},
+                                         Noise{5, 64, true}, Noise{6, 4096, true},
                                          Noise{7, 65536, true}),
-                         [](const testing::TestParamInfo<Noise>& info) { return noise_name(info.param); });
+                         [](const testing::TestParamInfo<Noise>& info) {
+                             return noise_name(info.param);
+                         });
 
 // Randomly damaged copies of a real picture reach far into libjpeg. Some
 // still decode; whatever comes back must be a whole picture of the size it
 // claims. Run under the sanitizers this also checks the error path's cleanup.
-TEST(DecodeJpeg, SurvivesRandomDamage)
-{
+TEST(DecodeJpeg, SurvivesRandomDamage) {
     const Bytes original = support_bytes();
     const std::size_t header_end = scan_data_start(original);
     for (unsigned seed = 1; seed <= 150; ++seed) {
@@ -417,15 +426,14 @@ TEST(DecodeJpeg, SurvivesRandomDamage)
             EXPECT_GT(image->height, 0);
             EXPECT_LE(image->width, quorvex::max_jpeg_side);
             EXPECT_LE(image->height, quorvex::max_jpeg_side);
-            EXPECT_EQ(image->rgb.size(), static_cast<std::size_t>(image->width)
-                                             * static_cast<std::size_t>(image->height) * 3);
+            EXPECT_EQ(image->rgb.size(), static_cast<std::size_t>(image->width) *
+                                             static_cast<std::size_t>(image->height) * 3);
         }
     }
 }
 
-TEST(DecodeJpeg, EmptyGivesNothing)
-{
+TEST(DecodeJpeg, EmptyGivesNothing) {
     EXPECT_FALSE(decode_jpeg({}).has_value());
 }
 
-}  // namespace
+} // namespace

@@ -112,7 +112,9 @@ struct Encoded {
     std::string gb;
     std::string utf8;
 };
-void PrintTo(const Encoded& v, std::ostream* os) { *os << v.name; }
+void PrintTo(const Encoded& v, std::ostream* os) {
+    *os << v.name;
+}
 
 class Gb2312ToUtf8 : public ::testing::TestWithParam<Encoded> {};
 
@@ -173,7 +175,9 @@ struct TableCase {
     Latest expected;
     bool newer; // than the program's 1.01
 };
-void PrintTo(const TableCase& v, std::ostream* os) { *os << v.name; }
+void PrintTo(const TableCase& v, std::ostream* os) {
+    *os << v.name;
+}
 
 class StandardTable : public UpdateTable, public ::testing::WithParamInterface<TableCase> {};
 
@@ -236,7 +240,9 @@ struct VariantCase {
     const char* sql; // run in corvalin_1 after the standard table is restored
     Latest expected;
 };
-void PrintTo(const VariantCase& v, std::ostream* os) { *os << v.name; }
+void PrintTo(const VariantCase& v, std::ostream* os) {
+    *os << v.name;
+}
 
 class ChangedTable : public UpdateTable, public ::testing::WithParamInterface<VariantCase> {};
 

@@ -1,17 +1,88 @@
 #include "application_icon.h"
 
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <map>
+
 namespace quorvex {
+
+namespace {
+
+// The built-in PNGs, each decoded only when a pixmap of about its size is first
+// asked for: setting the icon at start-up decodes nothing, and a window system
+// that wants one or two sizes decodes only those.
+class ApplicationIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        if (size.isEmpty()) {
+            return {};
+        }
+        const int side = built_in_side(std::max(size.width(), size.height()));
+        QPixmap image = decoded(side);
+        if (image.width() > size.width() || image.height() > size.height()) {
+            image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        return image;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const QPixmap image = pixmap(rect.size(), mode, state);
+        const QRect target(QPoint(), image.size());
+        painter->drawPixmap(target.translated(rect.center() - target.center()), image);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(
+            {built_in_side(std::max(size.width(), size.height())), size.width(), size.height()});
+        return size.isEmpty() ? QSize() : QSize(side, side);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int side : application_icon_sizes) {
+            sizes.append(QSize(side, side));
+        }
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new ApplicationIconEngine(*this); }
+
+    QString key() const override { return QStringLiteral("quorvex-application"); }
+
+private:
+    // The smallest built-in size that covers `side`, else the largest.
+    static int built_in_side(int side) {
+        for (const int s : application_icon_sizes) {
+            if (s >= side) {
+                return s;
+            }
+        }
+        return std::end(application_icon_sizes)[-1];
+    }
+
+    QPixmap decoded(int side) {
+        auto [at, added] = decoded_.try_emplace(side);
+        if (added) {
+            at->second.load(application_icon_path(side));
+        }
+        return at->second;
+    }
+
+    std::map<int, QPixmap> decoded_;
+};
+
+} // namespace
 
 QString application_icon_path(int size) {
     return QStringLiteral(":/icons/quorvex-%1.png").arg(size);
 }
 
 QIcon application_icon() {
-    QIcon icon;
-    for (const int size : application_icon_sizes) {
-        icon.addFile(application_icon_path(size), QSize(size, size));
-    }
-    return icon;
+    return QIcon(new ApplicationIconEngine);
 }
 
 } // namespace quorvex

@@ -11,7 +11,8 @@ QString application_icon_path(int size);
 
 inline constexpr int application_icon_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-// The program's icon with every size built in, for window icons.
+// The program's icon with every size built in, for window icons. Each size
+// is decoded when it is first drawn, not before.
 QIcon application_icon();
 
 } // namespace quorvex

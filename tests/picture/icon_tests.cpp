@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QSize>
 #include <QtGlobal>
 
@@ -32,6 +34,41 @@ TEST(ApplicationIcon, OffersEverySize) {
     for (const int size : application_icon_sizes) {
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
     }
+}
+
+// A pixmap asked for at `requested` pixels comes from the built-in PNG of
+// `source` pixels, scaled down to fit when that is larger.
+struct PixmapCase {
+    int requested;
+    int source;
+    int side;
+};
+
+class ApplicationIconPixmap : public testing::TestWithParam<PixmapCase> {};
+
+TEST_P(ApplicationIconPixmap, ComesFromTheCoveringSize) {
+    const PixmapCase c = GetParam();
+    const QIcon icon = quorvex::application_icon();
+    const QSize requested(c.requested, c.requested);
+    EXPECT_EQ(icon.actualSize(requested), QSize(c.side, c.side));
+    const QImage drawn =
+        icon.pixmap(requested).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(drawn.size(), QSize(c.side, c.side));
+    QImage expected = QImage(quorvex::application_icon_path(c.source))
+                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (c.source != c.side) {
+        expected = expected.scaled(c.side, c.side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    EXPECT_EQ(drawn, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ApplicationIconPixmap,
+                         testing::Values(PixmapCase{16, 16, 16}, PixmapCase{48, 48, 48},
+                                         PixmapCase{256, 256, 256}, PixmapCase{40, 48, 40},
+                                         PixmapCase{12, 16, 12}, PixmapCase{512, 256, 256}));
+
+TEST(ApplicationIcon, EmptySizeGivesNoPixmap) {
+    EXPECT_TRUE(quorvex::application_icon().pixmap(QSize(0, 0)).isNull());
 }
 
 } // namespace

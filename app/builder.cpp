@@ -37,6 +37,10 @@ QFont pixel_font(const QStringList& families, int pixels, bool bold) {
     }
     font.setPixelSize(pixels);
     font.setBold(bold);
+    // Unhinted: glyph advances come from the outlines' design metrics, without
+    // running the hinter over every glyph that is measured, which is most of
+    // what laying out the Chinese texts costs at start-up.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 

@@ -104,7 +104,7 @@ int run_program(int argc, char** argv) {
     qInstallMessageHandler(previous);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     QApplication::setDesktopFileName(QStringLiteral("quorvex"));
-    QApplication::setWindowIcon(application_icon());
+    QApplication::setWindowIcon(window_icon());
 
     // 2. Round to nearest, every floating-point exception masked.
     std::fesetenv(FE_DFL_ENV);

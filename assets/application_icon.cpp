@@ -16,6 +16,9 @@ namespace {
 // that wants one or two sizes decodes only those.
 class ApplicationIconEngine : public QIconEngine {
 public:
+    // Sizes above `largest_offered` are drawn when asked for, but not listed.
+    explicit ApplicationIconEngine(int largest_offered) : largest_offered_(largest_offered) {}
+
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         if (size.isEmpty()) {
             return {};
@@ -44,7 +47,9 @@ public:
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
         for (const int side : application_icon_sizes) {
-            sizes.append(QSize(side, side));
+            if (side <= largest_offered_) {
+                sizes.append(QSize(side, side));
+            }
         }
         return sizes;
     }
@@ -72,6 +77,7 @@ private:
         return at->second;
     }
 
+    int largest_offered_;
     std::map<int, QPixmap> decoded_;
 };
 
@@ -82,7 +88,11 @@ QString application_icon_path(int size) {
 }
 
 QIcon application_icon() {
-    return QIcon(new ApplicationIconEngine);
+    return QIcon(new ApplicationIconEngine(std::end(application_icon_sizes)[-1]));
+}
+
+QIcon window_icon() {
+    return QIcon(new ApplicationIconEngine(window_icon_largest_size));
 }
 
 } // namespace quorvex

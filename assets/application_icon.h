@@ -15,4 +15,13 @@ inline constexpr int application_icon_sizes[] = {16, 22, 24, 32, 48, 64, 128, 25
 // is decoded when it is first drawn, not before.
 QIcon application_icon();
 
+inline constexpr int window_icon_largest_size = 64;
+
+// The same icon for the windows of the program: it lists the sizes up to
+// window_icon_largest_size only, because an X11 window system is handed every
+// listed size, decoded, as soon as a window appears. Launchers and task
+// switchers that want larger pictures take the installed theme icon named by
+// the desktop file; larger pixmaps are still drawn when asked for.
+QIcon window_icon();
+
 } // namespace quorvex

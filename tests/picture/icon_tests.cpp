@@ -67,6 +67,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ApplicationIconPixmap,
                                          PixmapCase{256, 256, 256}, PixmapCase{40, 48, 40},
                                          PixmapCase{12, 16, 12}, PixmapCase{512, 256, 256}));
 
+TEST(ApplicationIcon, WindowIconListsTheSmallSizesAndDrawsAll) {
+    const QIcon icon = quorvex::window_icon();
+    QList<QSize> listed;
+    for (const int size : application_icon_sizes) {
+        if (size <= quorvex::window_icon_largest_size) {
+            listed.append(QSize(size, size));
+        }
+    }
+    EXPECT_EQ(icon.availableSizes(), listed);
+    EXPECT_EQ(
+        icon.pixmap(QSize(256, 256)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        QImage(quorvex::application_icon_path(256))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
 TEST(ApplicationIcon, EmptySizeGivesNoPixmap) {
     EXPECT_TRUE(quorvex::application_icon().pixmap(QSize(0, 0)).isNull());
 }

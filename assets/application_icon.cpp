@@ -1,6 +1,7 @@
 #include "application_icon.h"
 
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -72,7 +73,10 @@ private:
     QPixmap decoded(int side) {
         auto [at, added] = decoded_.try_emplace(side);
         if (added) {
-            at->second.load(application_icon_path(side));
+            // Named as PNG: no image format plugin is loaded to guess the format.
+            QImageReader reader(application_icon_path(side), "png");
+            reader.setAutoDetectImageFormat(false);
+            at->second = QPixmap::fromImage(reader.read());
         }
         return at->second;
     }

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -65,7 +66,10 @@ TEST_P(ApplicationIconPixmap, ComesFromTheCoveringSize) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ApplicationIconPixmap,
                          testing::Values(PixmapCase{16, 16, 16}, PixmapCase{48, 48, 48},
                                          PixmapCase{256, 256, 256}, PixmapCase{40, 48, 40},
-                                         PixmapCase{12, 16, 12}, PixmapCase{512, 256, 256}));
+                                         PixmapCase{12, 16, 12}, PixmapCase{512, 256, 256}),
+                         [](const testing::TestParamInfo<PixmapCase>& info) {
+                             return "requested_" + std::to_string(info.param.requested);
+                         });
 
 TEST(ApplicationIcon, WindowIconListsTheSmallSizesAndDrawsAll) {
     const QIcon icon = quorvex::window_icon();

@@ -3,7 +3,10 @@
 #include "design.h"
 #include "design_widgets.h"
 #include "entry_modes.h"
+#include "fit_width.h"
+#include "keyboard.h"
 #include "picture/jpeg_decode.h"
+#include "text_colours.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -50,20 +53,15 @@ QStringList chinese_ui_families() {
             QStringLiteral("Source Han Sans SC"),  QStringLiteral("WenQuanYi Zen Hei")};
 }
 
-void set_text_colour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
 void apply_look(QLabel* label, Look look) {
     label->setTextFormat(Qt::PlainText);
     switch (look) {
     case Look::Caption:
     case Look::RedCaption:
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        set_text_colour(label, look == Look::RedCaption ? QColor(255, 0, 0) : QColor(Qt::black));
+        if (look == Look::RedCaption) {
+            follow_palette_in_red(label);
+        }
         break;
     case Look::Result21:
     case Look::Result19:
@@ -72,16 +70,15 @@ void apply_look(QLabel* label, Look look) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setFont(pixel_font({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
                                   look == Look::Result21 ? 21 : 19, true));
-        set_text_colour(label, Qt::black);
+        fit_text_to_width(label);
         break;
     case Look::Notice:
         label->setAlignment(Qt::AlignCenter);
-        set_text_colour(label, QColor(255, 0, 0));
+        follow_palette_in_red(label);
         break;
     case Look::Help:
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
-        set_text_colour(label, Qt::black);
         // Seven lines in 96 pixels: one pixel smaller than the interface
         // font, so the line spacing of common CJK fonts fits the place.
         label->setFont([&] {
@@ -279,8 +276,13 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
     for (const auto& [name, handler] : handlers.pressed) {
         if (QWidget* control = handle.control(name)) {
             control->installEventFilter(new PressFilter(control, handle, handler));
+            make_key_pressable(control, [handle, handler, control] {
+                const QPoint centre = control->rect().center();
+                handler(handle, {centre.x(), centre.y(), 0});
+            });
         }
     }
+    press_buttons_on_enter(window);
     return window;
 }
 

@@ -21,8 +21,9 @@ enum class ControlKind {
 
 // How a label draws its text.
 enum class Look {
-    Caption,    // black, left-aligned, vertically centred, one line, default font
-    RedCaption, // the same in red
+    Caption,    // black (the palette's text colour), left-aligned, vertically centred, one line,
+                // default font
+    RedCaption, // the same in red (lighter on a dark palette)
     Result21,   // black bold "微软雅黑", 21 px, centred on one line
     Result19,   // the same at 19 px
     Notice,     // red, centred on one line, plain text, default font

@@ -4,6 +4,7 @@
 #include "main_window_design.h"
 #include "notice.h"
 #include "page_handlers.h"
+#include "qt_translations.h"
 #include "support_window.h"
 
 #include "application_icon.h"
@@ -63,6 +64,10 @@ void on_main_window_created(Window w, const update::Endpoint& update_server) {
     w.set_selection("组合框3", 0);
     w.set_selection("组合框4", 1);
     check_for_update(w, update_server);
+    // Digits typed at once go into the first box.
+    if (QWidget* first = w.control("编辑框1")) {
+        first->setFocus();
+    }
 }
 
 // Qt ends the process through a fatal message when it cannot reach a display;
@@ -105,6 +110,7 @@ int run_program(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     QApplication::setDesktopFileName(QStringLiteral("quorvex"));
     QApplication::setWindowIcon(window_icon());
+    install_qt_translations();
 
     // 2. Round to nearest, every floating-point exception masked.
     std::fesetenv(FE_DFL_ENV);

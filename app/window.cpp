@@ -1,6 +1,8 @@
 #include "window.h"
 
 #include "builder.h"
+#include "fit_width.h"
+#include "frame_geometry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,6 +65,7 @@ void Window::set_text(std::string_view name, std::string_view text) const {
         edit->setText(t);
     } else if (auto* label = qobject_cast<QLabel*>(c)) {
         label->setText(t);
+        refit(label);
     } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
         button->setText(t);
     } else if (auto* list = qobject_cast<QComboBox*>(c); list != nullptr && list->isEditable()) {
@@ -141,16 +144,7 @@ QPoint centred_position(QSize screen, QSize outer) {
 }
 
 void centre_on_primary_screen(QWidget* window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    const QRect area = screen->geometry();
-    // Creating the native window (still hidden) lets the platform report its frame.
-    window->winId();
-    // The frame's size where the platform reports it, else the client area's.
-    const QSize outer = window->frameGeometry().size().expandedTo(window->size());
-    window->move(area.topLeft() + centred_position(area.size(), outer));
+    place_on_primary_screen(window);
 }
 
 } // namespace quorvex

@@ -68,7 +68,8 @@ void load_modal(const WindowDesign& design);
 int run_event_loop();
 
 // First position of a window: centred on the primary screen, each half with
-// the fraction dropped.
+// the fraction dropped. The window's outer frame is what is centred, and it
+// is kept inside the screen's available area (frame_geometry.h).
 QPoint centred_position(QSize screen, QSize outer);
 void centre_on_primary_screen(QWidget* window);
 

@@ -1,0 +1,179 @@
+// Text colours on light and dark palettes, read off the rendered window: the
+// design's black and red on a light palette, readable contrast on a dark one,
+// and a palette change taking effect while the window is open.
+#include "app_test_main.h"
+#include "gui_helpers.h"
+#include "rendered_text.h"
+#include "text_colours.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace quorvex;
+using namespace quorvex::test;
+
+namespace {
+
+enum class Designed { Black, Red, Control };
+
+struct TextKind {
+    const char* kind;
+    int page;
+    const char* control;
+    Designed designed;
+};
+
+// One control of each kind of text the window draws.
+const TextKind text_kinds[] = {
+    {"caption", 0, "透明标签1", Designed::Black},
+    {"notice", 0, "通告", Designed::Red},
+    {"result line", 0, "透明标签4", Designed::Black},
+    {"button", 0, "按钮1", Designed::Control},
+    {"edit box", 0, "编辑框1", Designed::Control},
+    {"list", 0, "组合框1", Designed::Control},
+    {"tab title", 0, "高级选择夹1", Designed::Control},
+    {"group title", 2, "分组框1", Designed::Control},
+    {"red caption", 2, "透明标签28", Designed::Red},
+    {"help text", 3, "透明标签30", Designed::Black},
+};
+
+// Where the control draws its text, in window coordinates.
+QRect text_area(QWidget* control, QWidget* window) {
+    QRect r = control->rect();
+    if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
+        QTabBar* bar = tabs->tabBar();
+        const QRect tab = bar->tabRect(1).adjusted(3, 3, -3, -3);
+        return QRect(bar->mapTo(window, tab.topLeft()), tab.size());
+    }
+    if (qobject_cast<QGroupBox*>(control) != nullptr) {
+        r = QRect(8, 0, 40, 14);
+    } else if (qobject_cast<QComboBox*>(control) != nullptr) {
+        r = QRect(3, 3, r.width() - 24, r.height() - 6);
+    } else if (qobject_cast<QPushButton*>(control) != nullptr) {
+        r = r.adjusted(4, 4, -4, -4);
+    } else if (qobject_cast<QLabel*>(control) == nullptr) {
+        r = r.adjusted(3, 3, -3, -3);
+    }
+    return QRect(control->mapTo(window, r.topLeft()), r.size());
+}
+
+// Fills in what each kind shows: a computed result, typed digits, a notice.
+void show_texts(const Window& w) {
+    type_into(find(w, "编辑框1"), QStringLiteral("2000"));
+    type_into(find(w, "编辑框3"), QStringLiteral("1"));
+    click(find(w, "按钮1"));
+    w.set_visible("通告", true);
+    w.set_text("通告", "有新的版本，请更新");
+}
+
+RenderedText read_kind(const Window& w, const TextKind& kind) {
+    w.set_current_page("高级选择夹1", kind.page);
+    QApplication::processEvents();
+    const QImage image = w.widget()->grab().toImage();
+    return read_text(image, text_area(find(w, kind.control), w.widget()));
+}
+
+void report(const char* palette, const TextKind& kind, const RenderedText& seen) {
+    std::printf("contrast %s %-12s %5.2f:1  text %s on %s\n", palette, kind.kind, seen.contrast,
+                qPrintable(seen.text.name()), qPrintable(seen.background.name()));
+}
+
+// The palette a dark desktop gives: the system's own where it is dark
+// already (a dark desktop theme), else a palette like one.
+QPalette dark_desktop_palette(const QPalette& system) {
+    return is_dark(system) ? system : dark_palette();
+}
+QPalette light_desktop_palette(const QPalette& system) {
+    const QColor face(0xef, 0xef, 0xef);
+    return is_dark(system) ? QPalette(face, face) : system;
+}
+
+} // namespace
+
+class ColourTest : public QObject {
+    Q_OBJECT
+
+    QPalette system_;
+
+private slots:
+    void initTestCase() { system_ = QApplication::palette(); }
+    void cleanup() { QApplication::setPalette(system_); }
+
+    void light_palette_keeps_the_designed_colours() {
+        QApplication::setPalette(light_desktop_palette(system_));
+        Window w = open_main_window();
+        show_texts(w);
+        for (const TextKind& kind : text_kinds) {
+            const RenderedText seen = read_kind(w, kind);
+            report("light", kind, seen);
+            if (kind.designed == Designed::Black) {
+                QVERIFY2(seen.has(QColor(Qt::black)), kind.kind);
+            } else if (kind.designed == Designed::Red) {
+                QVERIFY2(seen.has(QColor(255, 0, 0)), kind.kind);
+                QCOMPARE(seen.text, QColor(255, 0, 0));
+            } else {
+                QVERIFY2(seen.contrast >= 4.5, kind.kind);
+            }
+        }
+        close_window(w);
+    }
+
+    // The palette changes while the window is open, as when the desktop
+    // switches to its dark theme, and back.
+    void dark_palette_reaches_aa_contrast_at_once() {
+        Window w = open_main_window();
+        show_texts(w);
+        QApplication::setPalette(dark_desktop_palette(system_));
+        for (const TextKind& kind : text_kinds) {
+            const RenderedText seen = read_kind(w, kind);
+            report("dark ", kind, seen);
+            QVERIFY2(seen.contrast >= 4.5, kind.kind);
+            if (kind.designed == Designed::Red) {
+                QVERIFY2(seen.text.red() == 255 && seen.text.green() == seen.text.blue() &&
+                             seen.text.green() > 0,
+                         kind.kind);
+            }
+        }
+
+        QApplication::setPalette(light_desktop_palette(system_));
+        const RenderedText red_again = read_kind(w, text_kinds[1]);
+        QCOMPARE(red_again.text, QColor(255, 0, 0));
+        close_window(w);
+    }
+
+    void red_for_a_palette_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light grey") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black);
+        QTest::newRow("white") << QColor(Qt::white) << QColor(0x2e, 0x34, 0x36);
+        QTest::newRow("dark grey") << QColor(0x3e, 0x3e, 0x3e) << QColor(0xee, 0xee, 0xec);
+        QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("dark blue") << QColor(0x1e, 0x22, 0x3c) << QColor(0xdd, 0xdd, 0xdd);
+    }
+    void red_for_a_palette() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QPalette palette;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Button, window);
+        palette.setColor(QPalette::WindowText, text);
+        const QColor red = red_text(palette);
+        if (!is_dark(palette)) {
+            QCOMPARE(red, QColor(255, 0, 0));
+        } else {
+            QVERIFY(contrast_ratio(red, window.lighter(125)) >= 4.5);
+            QCOMPARE(red.red(), 255);
+        }
+    }
+};
+
+QUORVEX_TEST_CLASS(ColourTest)
+#include "colours_test.moc"

@@ -1,0 +1,121 @@
+// Result lines wider than their label are drawn whole, centred, in a smaller
+// size of the same font; lines that fit keep the design's size.
+#include "app_test_main.h"
+#include "gui_helpers.h"
+#include "rendered_text.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace quorvex;
+using namespace quorvex::test;
+
+namespace {
+
+struct Ink {
+    int left = -1, right = -1; // first and last columns that differ from the background
+    int width = 0;             // of the image, in device pixels
+};
+
+// Columns of the label's rendered pixels that carry ink.
+Ink ink_of(QLabel* label) {
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = read_text(image, QRect(QPoint(0, 0), label->size())).background.rgb();
+    Ink ink;
+    ink.width = image.width();
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != background) {
+                if (ink.left < 0) {
+                    ink.left = x;
+                }
+                ink.right = x;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class LongLineTest : public QObject {
+    Q_OBJECT
+
+    Window w_;
+
+private slots:
+    void init() { w_ = open_main_window(); }
+    void cleanup() { close_window(w_); }
+
+    void drawn_whole_and_centred_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("typed"); // name, text, name, text...
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("file size, fits")
+            << 0 << QStringList{QStringLiteral("编辑框1"), QStringLiteral("2000")} << "按钮1"
+            << "透明标签4"
+            << "≈0MB     ≈0GB" << true;
+        QTest::newRow("file size, wraps to negative")
+            << 0
+            << QStringList{QStringLiteral("编辑框1"), QStringLiteral("2147483647"),
+                           QStringLiteral("编辑框3"), QStringLiteral("16")}
+            << "按钮1"
+            << "透明标签4"
+            << "≈-2080381984MB     ≈-2031623.03GB" << false;
+        QTest::newRow("uncompressed, wraps to negative")
+            << 2 << QStringList{QStringLiteral("编辑框10"), QStringLiteral("2147483647"),
+                                QStringLiteral("编辑框11"), QStringLiteral("1080"),
+                                QStringLiteral("编辑框12"), QStringLiteral("24"),
+                                QStringLiteral("编辑框13"), QStringLiteral("60"),
+                                QStringLiteral("编辑框14"), QStringLiteral("3599")}
+            << "按钮5"
+            << "透明标签18"
+            << "≈-1644888732MB≈-1606336.65GB" << false;
+    }
+    void drawn_whole_and_centred() {
+        QFETCH(int, page);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, result);
+        QFETCH(QString, line);
+        QFETCH(bool, fits);
+        w_.set_current_page("高级选择夹1", page);
+        for (qsizetype i = 0; i + 1 < typed.size(); i += 2) {
+            type_into(w_.widget()->findChild<QWidget*>(typed[i]), typed[i + 1]);
+        }
+        click(w_.widget()->findChild<QWidget*>(button));
+        auto* label = w_.widget()->findChild<QLabel*>(result);
+        QCOMPARE(label->text(), line);
+        const int design = page == 0 ? 21 : 19;
+        QCOMPARE(label->font().pixelSize() == design, fits);
+        QVERIFY(label->font().bold());
+        QApplication::processEvents();
+
+        const Ink ink = ink_of(label);
+        QVERIFY2(ink.left > 0 && ink.right < ink.width - 1,
+                 qPrintable(QStringLiteral("%1: ink %2..%3 in %4 px at %5 px")
+                                .arg(label->text())
+                                .arg(ink.left)
+                                .arg(ink.right)
+                                .arg(ink.width)
+                                .arg(label->font().pixelSize())));
+        const int left_room = ink.left;
+        const int right_room = ink.width - 1 - ink.right;
+        QVERIFY2(std::abs(left_room - right_room) <= 3,
+                 qPrintable(QStringLiteral("%1 | %2").arg(left_room).arg(right_room)));
+
+        // A line that fits again is back at the design's size.
+        type_into(w_.widget()->findChild<QWidget*>(typed[0]), QStringLiteral("1"));
+        click(w_.widget()->findChild<QWidget*>(button));
+        QCOMPARE(label->font().pixelSize(), design);
+    }
+};
+
+QUORVEX_TEST_CLASS(LongLineTest)
+#include "long_line_test.moc"

@@ -1,0 +1,83 @@
+// Qt's own texts in the user's language: the message box's button and the
+// edit boxes' context menu, read from what is shown.
+#include "app_test_main.h"
+#include "gui_helpers.h"
+#include "modal_helpers.h"
+#include "qt_translations.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTranslator>
+
+using namespace quorvex;
+using namespace quorvex::test;
+
+class TranslationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void qt_texts_in_the_locale_data() {
+        QTest::addColumn<QString>("locale"); // empty: the system's
+        QTest::addColumn<QString>("ok");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("system (zh_CN)") << QString() << "确定"
+                                        << "复制(&C)";
+        QTest::newRow("German") << "de_DE"
+                                << "OK"
+                                << "&Kopieren";
+    }
+    void qt_texts_in_the_locale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, ok);
+        QFETCH(QString, copy);
+        if (locale.isEmpty() && QLocale::system().name() != u"zh_CN") {
+            QSKIP("the system row needs LC_ALL=zh_CN.UTF-8, as ctest sets it");
+        }
+        QTranslator* translator =
+            locale.isEmpty() ? install_qt_translations() : install_qt_translations(QLocale(locale));
+        QVERIFY(translator != nullptr);
+
+        Window w = open_main_window();
+        // The missing running time's message box, from a real click.
+        w.set_current_page("高级选择夹1", 2);
+        QString shown_button;
+        QString shown_text;
+        when_modal([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                shown_text = box->text();
+                QAbstractButton* button = box->buttons().value(0);
+                shown_button = button != nullptr ? button->text() : QString();
+                click(button);
+            }
+        });
+        click(find(w, "按钮5"));
+        QCOMPARE(shown_text, QStringLiteral("请填入视频/音频时长"));
+        QCOMPARE(shown_button, ok);
+
+        // The context menu of an edit box, from a real right click.
+        w.set_current_page("高级选择夹1", 0);
+        QWidget* edit = find(w, "编辑框1");
+        QTest::mouseClick(w.widget()->windowHandle(), Qt::RightButton, {},
+                          edit->mapTo(w.widget(), edit->rect().center()));
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QStringList items;
+        for (const QAction* action : menu->actions()) {
+            items << action->text().section(u'\t', 0, 0);
+        }
+        menu->close();
+        QVERIFY2(items.contains(copy), qPrintable(items.join(u'|')));
+        QCOMPARE(w.text("按钮1"), "计算");
+
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        close_window(w);
+    }
+};
+
+QUORVEX_TEST_CLASS(TranslationTest)
+#include "translations_test.moc"

@@ -1,0 +1,117 @@
+// Where the windows appear: the outer frame centred on the primary screen,
+// without a jump once the window manager has framed the window, and every
+// frame inside the screen's available area. Run under a window manager
+// (tests/app/with_openbox) and at scale factor 2 as well.
+#include "app_test_main.h"
+#include "gui_helpers.h"
+#include "modal_helpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace quorvex;
+using namespace quorvex::test;
+
+namespace {
+
+// Client-area positions of a window from its first show on.
+class MoveWatcher : public QObject {
+public:
+    QList<QPoint> positions;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w != nullptr && w->isWindow() && w->isVisible() && event->type() == QEvent::Move) {
+            positions << w->geometry().topLeft();
+        }
+        return false;
+    }
+};
+
+// Waits for the window manager's frame, where there is one.
+void settle(QWidget* window) {
+    const bool framed =
+        QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 1500);
+    Q_UNUSED(framed) // no window manager: no frame
+    QTest::qWait(50);
+}
+
+QString describe(const QRect& frame, const QRect& area) {
+    return QStringLiteral("frame %1,%2 %3x%4 in %5,%6 %7x%8")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(area.x())
+        .arg(area.y())
+        .arg(area.width())
+        .arg(area.height());
+}
+
+} // namespace
+
+class GeometryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void main_window_frame_centred_without_a_jump() {
+        MoveWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        Window w = open_main_window();
+        QWidget* window = w.widget();
+        settle(window);
+        qApp->removeEventFilter(&watcher);
+
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect frame = window->frameGeometry();
+        const QRect area = screen->availableGeometry();
+        std::printf("main window %s, client %dx%d\n", qPrintable(describe(frame, area)),
+                    window->width(), window->height());
+        QVERIFY2(area.contains(frame), qPrintable(describe(frame, area)));
+        if (frame.width() <= area.width() && frame.height() <= area.height() &&
+            area == screen->geometry()) {
+            QCOMPARE(frame.topLeft(),
+                     screen->geometry().topLeft() + centred_position(screen->size(), frame.size()));
+        }
+        for (const QPoint& p : watcher.positions) {
+            QCOMPARE(p, window->geometry().topLeft());
+        }
+        close_window(w);
+    }
+
+    // At any scale factor the support window's title bar and close button
+    // stay reachable; its picture is shown whole.
+    void support_window_inside_the_available_area() {
+        Window w = open_main_window();
+        w.set_current_page("高级选择夹1", 3);
+        QRect frame;
+        QSize picture;
+        when_modal([&](QWidget* support) {
+            settle(support);
+            frame = support->frameGeometry();
+            if (auto* box = support->findChild<QLabel*>(QStringLiteral("图片框1"))) {
+                picture = box->size();
+            }
+            QTest::keyClick(support->windowHandle(), Qt::Key_Escape);
+        });
+        click(find(w, "按钮7"));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        std::printf("support window %s, picture %dx%d\n", qPrintable(describe(frame, area)),
+                    picture.width(), picture.height());
+        QVERIFY2(area.contains(frame), qPrintable(describe(frame, area)));
+        QVERIFY(!frame.isEmpty());
+        // Scaled down only where it has to be, keeping its proportions.
+        if (picture != QSize(650, 400)) {
+            QVERIFY(picture.width() < 650);
+            QVERIFY(std::abs(picture.width() * 400 - picture.height() * 650) <= 650);
+        }
+        close_window(w);
+    }
+};
+
+QUORVEX_TEST_CLASS(GeometryTest)
+#include "geometry_test.moc"

@@ -1,5 +1,7 @@
 #include "frame_geometry.h"
 
+#include "window.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -120,8 +122,7 @@ void shrink_picture_window(QWidget* window, QSize room) {
 } // namespace
 
 QPoint frame_position(const QRect& screen, const QRect& available, QSize frame) {
-    const QPoint centred = screen.topLeft() + QPoint((screen.width() - frame.width()) / 2,
-                                                     (screen.height() - frame.height()) / 2);
+    const QPoint centred = screen.topLeft() + centred_position(screen.size(), frame);
     return {into(centred.x(), frame.width(), available.x(), available.width()),
             into(centred.y(), frame.height(), available.y(), available.height())};
 }

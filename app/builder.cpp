@@ -1,8 +1,8 @@
-#include "builder.h"
+#include "app/builder.h"
 
-#include "design.h"
-#include "design_widgets.h"
-#include "entry_modes.h"
+#include "app/design.h"
+#include "app/design_widgets.h"
+#include "app/entry_modes.h"
 #include "picture/jpeg_decode.h"
 
 #include <QComboBox>

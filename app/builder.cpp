@@ -19,6 +19,9 @@ namespace quorvex {
 
 namespace {
 
+// The red of the notice and of the required running time's caption.
+constexpr QRgb attention_red = qRgb(255, 0, 0);
+
 QRect rect_of(const Place& p) {
     return {p.x, p.y, p.width, p.height};
 }
@@ -63,7 +66,8 @@ void apply_look(QLabel* label, Look look) {
     case Look::Caption:
     case Look::RedCaption:
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        set_text_colour(label, look == Look::RedCaption ? QColor(255, 0, 0) : QColor(Qt::black));
+        set_text_colour(label,
+                        look == Look::RedCaption ? QColor(attention_red) : QColor(Qt::black));
         break;
     case Look::Result21:
     case Look::Result19:
@@ -76,7 +80,7 @@ void apply_look(QLabel* label, Look look) {
         break;
     case Look::Notice:
         label->setAlignment(Qt::AlignCenter);
-        set_text_colour(label, QColor(255, 0, 0));
+        set_text_colour(label, QColor(attention_red));
         break;
     case Look::Help:
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

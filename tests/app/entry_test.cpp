@@ -122,7 +122,7 @@ private slots:
 
     void decimal_box_keeps_its_text_and_whole_box_keeps_a_whole_number() {
         Window w = open_main_window();
-        find<QTabWidget>(w, names::tabs)->setCurrentIndex(2);
+        find<QTabWidget>(w, names::tabs)->setCurrentIndex(names::uncompressed_page);
         auto* rate = find<QLineEdit>(w, names::sample_rate);
         QApplication::clipboard()->setText(QStringLiteral("44.1k"));
         click(rate);

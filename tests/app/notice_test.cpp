@@ -122,7 +122,7 @@ private slots:
             w.set_current_page(names::tabs, page);
             QVERIFY(!notice->isVisible());
         }
-        w.set_current_page(names::tabs, 0);
+        w.set_current_page(names::tabs, names::file_size_page);
         QVERIFY(notice->isVisible());
         close_window(w);
     }

@@ -73,7 +73,7 @@ private slots:
 
     // Pasted junk in the size box is cut when the click takes the focus away.
     void bitrate_with_pasted_junk_and_reset() {
-        window_.set_current_page(names::tabs, 1);
+        window_.set_current_page(names::tabs, names::bitrate_page);
         QApplication::clipboard()->setText(QStringLiteral("700abc"));
         auto* size = find<QLineEdit>(window_, names::file_size);
         click(size);
@@ -101,7 +101,7 @@ private slots:
     }
 
     void uncompressed_with_audio_and_reset() {
-        window_.set_current_page(names::tabs, 2);
+        window_.set_current_page(names::tabs, names::uncompressed_page);
         type_all(window_, {{names::frame_width, "1920"},
                            {names::frame_height, "1080"},
                            {names::colour_depth, "24"},
@@ -131,7 +131,7 @@ private slots:
 
     // A typed channel text selects no item and counts as stereo.
     void typed_channel_text_counts_two_channels() {
-        window_.set_current_page(names::tabs, 2);
+        window_.set_current_page(names::tabs, names::uncompressed_page);
         auto* channels = find<QComboBox>(window_, names::channels);
         click(channels->lineEdit());
         QTest::keyClick(channels->lineEdit(), Qt::Key_A, Qt::ControlModifier);
@@ -148,7 +148,7 @@ private slots:
     // A running time typed as "0" empties on the click, so the message shows
     // and the line stays as it was.
     void missing_running_time_shows_the_message() {
-        window_.set_current_page(names::tabs, 2);
+        window_.set_current_page(names::tabs, names::uncompressed_page);
         type_all(
             window_,
             {{names::frame_width, "640"}, {names::frame_height, "480"}, {names::duration, "0"}});

@@ -60,13 +60,13 @@ int main(int argc, char** argv) {
     press(w, names::size_compute);
     ok &= save(w.widget(), dir, QStringLiteral("file-size.png"));
 
-    w.set_current_page(names::tabs, 1);
+    w.set_current_page(names::tabs, names::bitrate_page);
     fill(w,
          {{names::file_size, "700"}, {names::bitrate_hours, "1"}, {names::bitrate_minutes, "30"}});
     press(w, names::bitrate_compute);
     ok &= save(w.widget(), dir, QStringLiteral("bitrate.png"));
 
-    w.set_current_page(names::tabs, 2);
+    w.set_current_page(names::tabs, names::uncompressed_page);
     fill(w, {{names::frame_width, "1920"},
              {names::frame_height, "1080"},
              {names::colour_depth, "24"},
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     press(w, names::uncompressed_compute);
     ok &= save(w.widget(), dir, QStringLiteral("uncompressed.png"));
 
-    w.set_current_page(names::tabs, 3);
+    w.set_current_page(names::tabs, names::help_page);
     ok &= save(w.widget(), dir, QStringLiteral("help.png"));
 
     QWidget* support = build_window(support_window_design());

@@ -58,7 +58,7 @@ SupportSeen press_support_button(Window& w) {
 
         QTest::keyClick(support->windowHandle(), Qt::Key_Escape);
     });
-    w.set_current_page(names::tabs, 3);
+    w.set_current_page(names::tabs, names::help_page);
     click(w.control(names::support_button));
     return seen;
 }

@@ -114,9 +114,9 @@ private slots:
             << to_qstring(names::bitrate_compute) << 1 << QRect(272, 70, 80, 39);
         QTest::newRow("video group")
             << to_qstring(names::video_group) << 2 << QRect(24, 40, 328, 80);
-        QTest::newRow("raw result")
+        QTest::newRow("uncompressed result")
             << to_qstring(names::uncompressed_result) << 2 << QRect(0, 224, 264, 40);
-        QTest::newRow("raw reset")
+        QTest::newRow("uncompressed reset")
             << to_qstring(names::uncompressed_reset) << 2 << QRect(264, 248, 88, 24);
         QTest::newRow("help text")
             << to_qstring(names::uncompressed_formulas) << 3 << QRect(16, 111, 360, 96);
@@ -183,7 +183,7 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::newRow("size page") << 0 << to_qstring(names::video_rate);
         QTest::newRow("bitrate page") << 1 << to_qstring(names::file_size);
-        QTest::newRow("raw page, in a group") << 2 << to_qstring(names::duration);
+        QTest::newRow("uncompressed page, in a group") << 2 << to_qstring(names::duration);
     }
     void escape_in_an_edit_box_closes_the_window() {
         QFETCH(int, page);
@@ -215,16 +215,16 @@ private slots:
         Window w = open_main_window();
         auto* notice = find(w, names::notice);
         QVERIFY(!notice->isVisible());
-        w.set_current_page(names::tabs, 1);
-        w.set_current_page(names::tabs, 0);
+        w.set_current_page(names::tabs, names::bitrate_page);
+        w.set_current_page(names::tabs, names::file_size_page);
         QVERIFY(!notice->isVisible());
 
         w.set_visible(names::notice, true);
         QVERIFY(notice->isVisible());
-        w.set_current_page(names::tabs, 2);
+        w.set_current_page(names::tabs, names::uncompressed_page);
         QVERIFY(!notice->isVisible());
         QVERIFY(w.visible_setting(names::notice));
-        w.set_current_page(names::tabs, 0);
+        w.set_current_page(names::tabs, names::file_size_page);
         QVERIFY(notice->isVisible());
         close_window(w);
     }
@@ -252,7 +252,7 @@ private slots:
     // The editable channel list takes typed text but never inserts it.
     void editable_list_typing_selects_no_item() {
         Window w = open_main_window();
-        w.set_current_page(names::tabs, 2);
+        w.set_current_page(names::tabs, names::uncompressed_page);
         auto* list = find<QComboBox>(w, names::channels);
         click(list->lineEdit());
         QTest::keyClick(list->lineEdit(), Qt::Key_A, Qt::ControlModifier);

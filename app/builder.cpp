@@ -196,16 +196,17 @@ QString spoken(QString caption) {
     return caption;
 }
 
-void link_captions(QWidget* window, const std::vector<CaptionLink>& links) {
+// Names go through the window services, so that a misspelt one is reported.
+void link_captions(const Window& window, const std::vector<CaptionLink>& links) {
     for (const CaptionLink& link : links) {
-        auto* control = window->findChild<QWidget*>(to_qstring(link.control));
-        auto* caption = window->findChild<QLabel*>(to_qstring(link.caption));
+        QWidget* control = window.control(link.control);
+        auto* caption = qobject_cast<QLabel*>(window.control(link.caption));
         if (control == nullptr || caption == nullptr) {
             continue;
         }
         QString name = spoken(caption->text());
         if (!link.unit.empty()) {
-            if (auto* unit = window->findChild<QLabel*>(to_qstring(link.unit))) {
+            if (auto* unit = qobject_cast<QLabel*>(window.control(link.unit))) {
                 name += u' ' + unit->text();
             }
         }
@@ -271,9 +272,9 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
         }
     }
 
-    link_captions(window, design.captions);
-
     const Window handle(window);
+    link_captions(handle, design.captions);
+
     for (const auto& [name, handler] : handlers.clicked) {
         if (auto* b = qobject_cast<QAbstractButton*>(handle.control(name))) {
             QObject::connect(b, &QAbstractButton::clicked, b,

@@ -6,10 +6,43 @@
 #include "tests/app/test_main.h"
 
 #include <QComboBox>
-#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
 
 using namespace quorvex;
 using namespace quorvex::test;
+
+namespace {
+
+struct ProbeRun {
+    int exit_code = -1; // -1: did not end normally
+    QString output;
+};
+
+// Runs the probe (all its functions, or one), output and errors together.
+ProbeRun run_probe(const QString& function = {}) {
+    const std::string command = "'" QUORVEX_HELPERS_PROBE "' " + function.toStdString() + " 2>&1";
+    ProbeRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    run.exit_code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = QString::fromStdString(output);
+    return run;
+}
+
+} // namespace
 
 class HelpersTest : public QObject {
     Q_OBJECT
@@ -53,28 +86,22 @@ private slots:
     void misuses_fail_only_their_own_function() {
         QFETCH(QString, function);
         QFETCH(QString, verdict);
-        QProcess probe;
-        probe.setProcessChannelMode(QProcess::MergedChannels);
-        probe.start(QStringLiteral(QUORVEX_HELPERS_PROBE), {function});
-        QVERIFY(probe.waitForFinished(60000));
-        const QString output = QString::fromUtf8(probe.readAll());
-        QVERIFY2(probe.exitStatus() == QProcess::NormalExit, qPrintable(output));
+        const ProbeRun probe = run_probe(function);
+        const QString& output = probe.output;
+        QVERIFY2(probe.exit_code >= 0, qPrintable(output));
         QVERIFY2(output.contains(
                      QRegularExpression(QStringLiteral("^%1 +: HelperProbe::%2\\(\\)")
                                             .arg(QRegularExpression::escape(verdict), function),
                                         QRegularExpression::MultilineOption)),
                  qPrintable(output));
-        QCOMPARE(probe.exitCode(), verdict == u"PASS" ? 0 : 1);
+        QCOMPARE(probe.exit_code, verdict == u"PASS" ? 0 : 1);
     }
 
     // The same probe, all functions in one run: the class runs to its end.
     void the_probe_class_runs_to_its_end() {
-        QProcess probe;
-        probe.setProcessChannelMode(QProcess::MergedChannels);
-        probe.start(QStringLiteral(QUORVEX_HELPERS_PROBE), {});
-        QVERIFY(probe.waitForFinished(60000));
-        const QString output = QString::fromUtf8(probe.readAll());
-        QVERIFY2(output.contains(QStringLiteral("Totals: 3 passed, 5 failed")), qPrintable(output));
+        const ProbeRun probe = run_probe();
+        QVERIFY2(probe.output.contains(QStringLiteral("Totals: 3 passed, 5 failed")),
+                 qPrintable(probe.output));
     }
 };
 

@@ -21,7 +21,7 @@ namespace quorvex {
 
 namespace {
 UnknownNameHandler& unknown_name_handler() {
-#ifdef NDEBUG
+#ifdef QT_NO_DEBUG // every build but a Debug one
     static UnknownNameHandler handler = warn_on_unknown_name;
 #else
     static UnknownNameHandler handler = fail_on_unknown_name;

@@ -1,12 +1,12 @@
-#include "builder.h"
+#include "app/builder.h"
 
-#include "design.h"
-#include "design_widgets.h"
-#include "entry_modes.h"
-#include "fit_width.h"
-#include "keyboard.h"
+#include "app/design.h"
+#include "app/design_widgets.h"
+#include "app/entry_modes.h"
+#include "app/fit_width.h"
+#include "app/keyboard.h"
+#include "app/text_colours.h"
 #include "picture/jpeg_decode.h"
-#include "text_colours.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -191,16 +191,17 @@ QString spoken(QString caption) {
     return caption;
 }
 
-void link_captions(QWidget* window, const std::vector<CaptionLink>& links) {
+// Names go through the window services, so that a misspelt one is reported.
+void link_captions(const Window& window, const std::vector<CaptionLink>& links) {
     for (const CaptionLink& link : links) {
-        auto* control = window->findChild<QWidget*>(to_qstring(link.control));
-        auto* caption = window->findChild<QLabel*>(to_qstring(link.caption));
+        QWidget* control = window.control(link.control);
+        auto* caption = qobject_cast<QLabel*>(window.control(link.caption));
         if (control == nullptr || caption == nullptr) {
             continue;
         }
         QString name = spoken(caption->text());
         if (!link.unit.empty()) {
-            if (auto* unit = window->findChild<QLabel*>(to_qstring(link.unit))) {
+            if (auto* unit = qobject_cast<QLabel*>(window.control(link.unit))) {
                 name += u' ' + unit->text();
             }
         }
@@ -266,9 +267,9 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
         }
     }
 
-    link_captions(window, design.captions);
-
     const Window handle(window);
+    link_captions(handle, design.captions);
+
     for (const auto& [name, handler] : handlers.clicked) {
         if (auto* b = qobject_cast<QAbstractButton*>(handle.control(name))) {
             QObject::connect(b, &QAbstractButton::clicked, b,

@@ -1,7 +1,7 @@
 // Turns a window design into real widgets and binds the program's handlers.
 #pragma once
 
-#include "window.h"
+#include "app/window.h"
 
 #include <functional>
 #include <string_view>
@@ -17,10 +17,15 @@ struct MousePress {
     int x = 0, y = 0, keys = 0;
 };
 
+// Name → handler tables: each handler file offers its own, the shell joins them.
+using ClickBindings = std::vector<std::pair<std::string_view, std::function<void(Window)>>>;
+using PressBindings =
+    std::vector<std::pair<std::string_view, std::function<void(Window, MousePress)>>>;
+
 struct Handlers {
     std::function<void(Window)> created;
-    std::vector<std::pair<std::string_view, std::function<void(Window)>>> clicked;
-    std::vector<std::pair<std::string_view, std::function<void(Window, MousePress)>>> pressed;
+    ClickBindings clicked;
+    PressBindings pressed;
 };
 
 // The window, hidden and without a parent, with every control of its design

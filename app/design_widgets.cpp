@@ -1,4 +1,4 @@
-#include "design_widgets.h"
+#include "app/design_widgets.h"
 
 #include <QKeyEvent>
 #include <QStackedWidget>

@@ -1,4 +1,4 @@
-#include "entry_modes.h"
+#include "app/entry_modes.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // The entry modes of edit boxes.
 #pragma once
 
-#include "design.h"
+#include "app/design.h"
 
 #include <QString>
 

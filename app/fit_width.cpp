@@ -1,4 +1,4 @@
-#include "fit_width.h"
+#include "app/fit_width.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
-#include "frame_geometry.h"
+#include "app/frame_geometry.h"
 
-#include "window.h"
+#include "app/window.h"
 
 #include <QGuiApplication>
 #include <QLabel>

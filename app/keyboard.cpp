@@ -1,4 +1,4 @@
-#include "keyboard.h"
+#include "app/keyboard.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

@@ -1,23 +1,23 @@
-#include "main_window_design.h"
+#include "app/main_window_design.h"
 
+#include "app/design_names.h"
 #include "assets/support_picture.h"
 
 namespace quorvex {
 
 namespace {
-constexpr std::string_view tabs = "高级选择夹1";
-const Container size_page = page_of(tabs, 0);
-const Container bitrate_page = page_of(tabs, 1);
-const Container raw_page = page_of(tabs, 2);
-const Container help_page = page_of(tabs, 3);
-const Container video_group = inside("分组框1");
-const Container audio_group = inside("分组框2");
+const Container size_page = page_of(names::tabs, names::file_size_page);
+const Container bitrate_page = page_of(names::tabs, names::bitrate_page);
+const Container uncompressed_page = page_of(names::tabs, names::uncompressed_page);
+const Container help_page = page_of(names::tabs, names::help_page);
+const Container video_group = inside(names::video_group);
+const Container audio_group = inside(names::audio_group);
 
-constexpr std::string_view plain_formula = "普通视频：\r\n"
-                                           "\r\n"
-                                           "视频文件体积：(音频码率+视频码率) x 时长 / 8";
+constexpr std::string_view plain_formula_text = "普通视频：\r\n"
+                                                "\r\n"
+                                                "视频文件体积：(音频码率+视频码率) x 时长 / 8";
 
-constexpr std::string_view raw_formulas =
+constexpr std::string_view uncompressed_formulas_text =
     "未压缩视频：\r\n"
     "\r\n"
     "文件大小 = 视频大小 + 音频大小\r\n"
@@ -29,119 +29,126 @@ constexpr std::string_view raw_formulas =
 
 const WindowDesign& main_window_design() {
     static const WindowDesign design{
-        "主窗口",
+        names::main_window,
         "Quorvex",
         376,
         280,
         {
-            tab_control(tabs, client_area(), {0, 0, 376, 280},
+            tab_control(names::tabs, client_area(), {0, 0, 376, 280},
                         {"计算大小", "计算码率", "未压缩大小", "帮助"}),
 
             // 计算大小
-            label("通告", size_page, {0, 24, 376, 16}, "", Look::Notice),
-            label("透明标签1", size_page, {40, 61, 56, 24}, "视频码率："),
-            edit_box("编辑框1", size_page, {104, 61, 72, 24}),
-            drop_down("组合框1", size_page, {186, 63, 64, 20}, {"Kpbs", "Mbps"}, 0),
-            label("透明标签2", size_page, {40, 93, 56, 24}, "音频码率："),
-            edit_box("编辑框2", size_page, {104, 93, 72, 24}),
-            drop_down("组合框2", size_page, {186, 95, 64, 20}, {"Kpbs", "Mbps"}, 0),
-            label("透明标签3", size_page, {64, 125, 32, 24}, "时长："),
-            edit_box("编辑框3", size_page, {104, 125, 32, 24}),
-            label("透明标签5", size_page, {138, 125, 32, 24}, "小时"),
-            edit_box("编辑框4", size_page, {168, 125, 32, 24}),
-            label("透明标签6", size_page, {202, 125, 14, 24}, "分"),
-            edit_box("编辑框5", size_page, {216, 125, 32, 24}),
-            label("透明标签7", size_page, {252, 125, 12, 24}, "秒"),
-            button("按钮1", size_page, {272, 70, 80, 39}, "计算"),
-            button("按钮2", size_page, {272, 125, 80, 24}, "重置"),
-            label("透明标签4", size_page, {40, 190, 296, 40}, "视频大小估算", Look::Result21),
+            label(names::notice, size_page, {0, 24, 376, 16}, "", Look::Notice),
+            label(names::video_rate_caption, size_page, {40, 61, 56, 24}, "视频码率："),
+            edit_box(names::video_rate, size_page, {104, 61, 72, 24}),
+            drop_down(names::video_rate_unit, size_page, {186, 63, 64, 20}, {"Kpbs", "Mbps"}, 0),
+            label(names::audio_rate_caption, size_page, {40, 93, 56, 24}, "音频码率："),
+            edit_box(names::audio_rate, size_page, {104, 93, 72, 24}),
+            drop_down(names::audio_rate_unit, size_page, {186, 95, 64, 20}, {"Kpbs", "Mbps"}, 0),
+            label(names::size_time_caption, size_page, {64, 125, 32, 24}, "时长："),
+            edit_box(names::size_hours, size_page, {104, 125, 32, 24}),
+            label(names::size_hours_label, size_page, {138, 125, 32, 24}, "小时"),
+            edit_box(names::size_minutes, size_page, {168, 125, 32, 24}),
+            label(names::size_minutes_label, size_page, {202, 125, 14, 24}, "分"),
+            edit_box(names::size_seconds, size_page, {216, 125, 32, 24}),
+            label(names::size_seconds_label, size_page, {252, 125, 12, 24}, "秒"),
+            button(names::size_compute, size_page, {272, 70, 80, 39}, "计算"),
+            button(names::size_reset, size_page, {272, 125, 80, 24}, "重置"),
+            label(names::size_result, size_page, {40, 190, 296, 40}, "视频大小估算",
+                  Look::Result21),
 
             // 计算码率
-            label("透明标签13", bitrate_page, {42, 77, 56, 24}, "文件大小："),
-            edit_box("编辑框9", bitrate_page, {106, 77, 72, 24}),
-            drop_down("组合框3", bitrate_page, {188, 79, 64, 20}, {"MB", "GB"}, 0),
-            label("透明标签8", bitrate_page, {64, 125, 32, 24}, "时长："),
-            edit_box("编辑框6", bitrate_page, {104, 125, 32, 24}),
-            label("透明标签9", bitrate_page, {138, 125, 32, 24}, "小时"),
-            edit_box("编辑框7", bitrate_page, {168, 125, 32, 24}),
-            label("透明标签10", bitrate_page, {202, 125, 14, 24}, "分"),
-            edit_box("编辑框8", bitrate_page, {216, 125, 32, 24}),
-            label("透明标签11", bitrate_page, {252, 125, 12, 24}, "秒"),
-            button("按钮4", bitrate_page, {272, 70, 80, 39}, "计算"),
-            button("按钮3", bitrate_page, {272, 125, 80, 24}, "重置"),
-            label("透明标签12", bitrate_page, {40, 190, 296, 40}, "视频码率估算", Look::Result21),
+            label(names::file_size_caption, bitrate_page, {42, 77, 56, 24}, "文件大小："),
+            edit_box(names::file_size, bitrate_page, {106, 77, 72, 24}),
+            drop_down(names::file_size_unit, bitrate_page, {188, 79, 64, 20}, {"MB", "GB"}, 0),
+            label(names::bitrate_time_caption, bitrate_page, {64, 125, 32, 24}, "时长："),
+            edit_box(names::bitrate_hours, bitrate_page, {104, 125, 32, 24}),
+            label(names::bitrate_hours_label, bitrate_page, {138, 125, 32, 24}, "小时"),
+            edit_box(names::bitrate_minutes, bitrate_page, {168, 125, 32, 24}),
+            label(names::bitrate_minutes_label, bitrate_page, {202, 125, 14, 24}, "分"),
+            edit_box(names::bitrate_seconds, bitrate_page, {216, 125, 32, 24}),
+            label(names::bitrate_seconds_label, bitrate_page, {252, 125, 12, 24}, "秒"),
+            button(names::bitrate_compute, bitrate_page, {272, 70, 80, 39}, "计算"),
+            button(names::bitrate_reset, bitrate_page, {272, 125, 80, 24}, "重置"),
+            label(names::bitrate_result, bitrate_page, {40, 190, 296, 40}, "视频码率估算",
+                  Look::Result21),
 
             // 未压缩大小
-            group_box("分组框1", raw_page, {24, 40, 328, 80}, "视频"),
-            label("透明标签14", video_group, {16, 16, 48, 24}, "帧宽度："),
-            edit_box("编辑框10", video_group, {70, 18, 58, 24}),
-            label("透明标签22", video_group, {132, 18, 24, 24}, "像素"),
-            label("透明标签15", video_group, {16, 48, 40, 24}, "帧高度："),
-            edit_box("编辑框11", video_group, {70, 48, 58, 24}),
-            label("透明标签23", video_group, {131, 48, 24, 24}, "像素"),
-            label("透明标签16", video_group, {168, 16, 56, 24}, "色彩位数："),
-            edit_box("编辑框12", video_group, {232, 16, 58, 24}),
-            label("透明标签24", video_group, {293, 16, 24, 24}, "bit"),
-            label("透明标签17", video_group, {168, 48, 56, 24}, "每秒帧数："),
-            edit_box("编辑框13", video_group, {232, 46, 58, 24}),
-            label("透明标签25", video_group, {293, 47, 30, 24}, "帧/秒"),
+            group_box(names::video_group, uncompressed_page, {24, 40, 328, 80}, "视频"),
+            label(names::frame_width_caption, video_group, {16, 16, 48, 24}, "帧宽度："),
+            edit_box(names::frame_width, video_group, {70, 18, 58, 24}),
+            label(names::frame_width_unit, video_group, {132, 18, 24, 24}, "像素"),
+            label(names::frame_height_caption, video_group, {16, 48, 40, 24}, "帧高度："),
+            edit_box(names::frame_height, video_group, {70, 48, 58, 24}),
+            label(names::frame_height_unit, video_group, {131, 48, 24, 24}, "像素"),
+            label(names::colour_depth_caption, video_group, {168, 16, 56, 24}, "色彩位数："),
+            edit_box(names::colour_depth, video_group, {232, 16, 58, 24}),
+            label(names::colour_depth_unit, video_group, {293, 16, 24, 24}, "bit"),
+            label(names::frame_rate_caption, video_group, {168, 48, 56, 24}, "每秒帧数："),
+            edit_box(names::frame_rate, video_group, {232, 46, 58, 24}),
+            label(names::frame_rate_unit, video_group, {293, 47, 30, 24}, "帧/秒"),
 
-            group_box("分组框2", raw_page, {24, 128, 328, 80}, "音频"),
-            label("透明标签21", audio_group, {16, 16, 56, 24}, "采样频率："),
-            edit_box("编辑框15", audio_group, {78, 18, 50, 24}, Entry::Decimal),
-            label("透明标签26", audio_group, {133, 19, 24, 24}, "Hz"),
-            label("透明标签20", audio_group, {16, 48, 56, 24}, "采样位数："),
-            edit_box("编辑框16", audio_group, {78, 48, 50, 24}),
-            label("透明标签27", audio_group, {132, 48, 24, 24}, "bit"),
-            label("透明标签19", audio_group, {176, 16, 48, 24}, "声道数："),
-            drop_down("组合框4", audio_group, {232, 19, 80, 20}, {"单声道", "立体声"}, 1, true),
-            label("透明标签28", audio_group, {176, 48, 47, 24}, "* 时长：", Look::RedCaption),
-            edit_box("编辑框14", audio_group, {232, 48, 56, 24}),
-            label("透明标签29", audio_group, {296, 48, 16, 24}, "秒"),
+            group_box(names::audio_group, uncompressed_page, {24, 128, 328, 80}, "音频"),
+            label(names::sample_rate_caption, audio_group, {16, 16, 56, 24}, "采样频率："),
+            edit_box(names::sample_rate, audio_group, {78, 18, 50, 24}, Entry::Decimal),
+            label(names::sample_rate_unit, audio_group, {133, 19, 24, 24}, "Hz"),
+            label(names::sample_size_caption, audio_group, {16, 48, 56, 24}, "采样位数："),
+            edit_box(names::sample_size, audio_group, {78, 48, 50, 24}),
+            label(names::sample_size_unit, audio_group, {132, 48, 24, 24}, "bit"),
+            label(names::channels_caption, audio_group, {176, 16, 48, 24}, "声道数："),
+            drop_down(names::channels, audio_group, {232, 19, 80, 20}, {"单声道", "立体声"}, 1,
+                      true),
+            label(names::duration_caption, audio_group, {176, 48, 47, 24}, "* 时长：",
+                  Look::RedCaption),
+            edit_box(names::duration, audio_group, {232, 48, 56, 24}),
+            label(names::duration_unit, audio_group, {296, 48, 16, 24}, "秒"),
 
-            button("按钮5", raw_page, {264, 212, 88, 32}, "计算"),
-            button("按钮6", raw_page, {264, 248, 88, 24}, "重置"),
-            label("透明标签18", raw_page, {0, 224, 264, 40}, "视频大小估算", Look::Result19),
+            button(names::uncompressed_compute, uncompressed_page, {264, 212, 88, 32}, "计算"),
+            button(names::uncompressed_reset, uncompressed_page, {264, 248, 88, 24}, "重置"),
+            label(names::uncompressed_result, uncompressed_page, {0, 224, 264, 40}, "视频大小估算",
+                  Look::Result19),
 
             // 帮助
-            label("透明标签30", help_page, {17, 48, 320, 40}, plain_formula, Look::Help),
-            label("透明标签31", help_page, {16, 111, 360, 96}, raw_formulas, Look::Help),
-            button("按钮7", help_page, {112, 224, 128, 40}, "支持作者"),
+            label(names::plain_formula, help_page, {17, 48, 320, 40}, plain_formula_text,
+                  Look::Help),
+            label(names::uncompressed_formulas, help_page, {16, 111, 360, 96},
+                  uncompressed_formulas_text, Look::Help),
+            button(names::support_button, help_page, {112, 224, 128, 40}, "支持作者"),
         },
         {
-            {"编辑框1", "透明标签1"},
-            {"组合框1", "透明标签1"},
-            {"编辑框2", "透明标签2"},
-            {"组合框2", "透明标签2"},
-            {"编辑框3", "透明标签3", "透明标签5"},
-            {"编辑框4", "透明标签3", "透明标签6"},
-            {"编辑框5", "透明标签3", "透明标签7"},
-            {"编辑框9", "透明标签13"},
-            {"组合框3", "透明标签13"},
-            {"编辑框6", "透明标签8", "透明标签9"},
-            {"编辑框7", "透明标签8", "透明标签10"},
-            {"编辑框8", "透明标签8", "透明标签11"},
-            {"编辑框10", "透明标签14"},
-            {"编辑框11", "透明标签15"},
-            {"编辑框12", "透明标签16"},
-            {"编辑框13", "透明标签17"},
-            {"编辑框15", "透明标签21"},
-            {"编辑框16", "透明标签20"},
-            {"组合框4", "透明标签19"},
-            {"编辑框14", "透明标签28"},
+            {names::video_rate, names::video_rate_caption},
+            {names::video_rate_unit, names::video_rate_caption},
+            {names::audio_rate, names::audio_rate_caption},
+            {names::audio_rate_unit, names::audio_rate_caption},
+            {names::size_hours, names::size_time_caption, names::size_hours_label},
+            {names::size_minutes, names::size_time_caption, names::size_minutes_label},
+            {names::size_seconds, names::size_time_caption, names::size_seconds_label},
+            {names::file_size, names::file_size_caption},
+            {names::file_size_unit, names::file_size_caption},
+            {names::bitrate_hours, names::bitrate_time_caption, names::bitrate_hours_label},
+            {names::bitrate_minutes, names::bitrate_time_caption, names::bitrate_minutes_label},
+            {names::bitrate_seconds, names::bitrate_time_caption, names::bitrate_seconds_label},
+            {names::frame_width, names::frame_width_caption},
+            {names::frame_height, names::frame_height_caption},
+            {names::colour_depth, names::colour_depth_caption},
+            {names::frame_rate, names::frame_rate_caption},
+            {names::sample_rate, names::sample_rate_caption},
+            {names::sample_size, names::sample_size_caption},
+            {names::channels, names::channels_caption},
+            {names::duration, names::duration_caption},
         }};
     return design;
 }
 
 const WindowDesign& support_window_design() {
-    static const WindowDesign design{
-        "支持窗口",
-        "",
-        650,
-        400,
-        {
-            picture_box("图片框1", client_area(), {0, 0, 650, 400}, support_picture_jpeg),
-        }};
+    static const WindowDesign design{names::support_window,
+                                     "",
+                                     650,
+                                     400,
+                                     {
+                                         picture_box(names::support_picture, client_area(),
+                                                     {0, 0, 650, 400}, support_picture_jpeg),
+                                     }};
     return design;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design.h"
+#include "app/design.h"
 
 namespace quorvex {
 

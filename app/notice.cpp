@@ -1,6 +1,7 @@
-#include "notice.h"
+#include "app/notice.h"
 
-#include "shell.h"
+#include "app/design_names.h"
+#include "app/program_values.h"
 
 #include "estimate/number_text.h"
 
@@ -18,11 +19,11 @@ void check_for_update(Window w, const update::Endpoint& server) {
     values.update_address = update::gb2312_to_utf8(latest.address);
 
     if (!update::is_newer(values.version, latest.version)) {
-        w.set_visible("通告", false);
+        w.set_visible(names::notice, false);
         return;
     }
-    w.set_visible("通告", true);
-    w.set_text("通告", values.notice_text);
+    w.set_visible(names::notice, true);
+    w.set_text(names::notice, values.notice_text);
     w.set_caption(
         estimate::join_texts({"Quorvex V", estimate::number_to_text(values.version), "（有新的版本",
                               estimate::number_to_text(latest.version), "）"}));
@@ -44,6 +45,11 @@ void open_update_address(Window, MousePress) {
     if (const std::optional<QUrl> url = openable_url(program_values().update_address)) {
         QDesktopServices::openUrl(*url);
     }
+}
+
+const PressBindings& notice_presses() {
+    static const PressBindings table{{names::notice, open_update_address}};
+    return table;
 }
 
 } // namespace quorvex

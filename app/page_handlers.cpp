@@ -1,4 +1,6 @@
-#include "page_handlers.h"
+#include "app/page_handlers.h"
+
+#include "app/design_names.h"
 
 #include "estimate/number_text.h"
 #include "estimate/pages.h"
@@ -17,61 +19,75 @@ void empty_texts(Window window, std::initializer_list<std::string_view> names) {
 
 void compute_file_size(Window w) {
     const estimate::FileSizeInput input{
-        .video_rate = w.text("编辑框1"),
-        .audio_rate = w.text("编辑框2"),
-        .hours = w.text("编辑框3"),
-        .minutes = w.text("编辑框4"),
-        .seconds = w.text("编辑框5"),
-        .video_unit = w.selection("组合框1"),
-        .audio_unit = w.selection("组合框2"),
+        .video_rate = w.text(names::video_rate),
+        .audio_rate = w.text(names::audio_rate),
+        .hours = w.text(names::size_hours),
+        .minutes = w.text(names::size_minutes),
+        .seconds = w.text(names::size_seconds),
+        .video_unit = w.selection(names::video_rate_unit),
+        .audio_unit = w.selection(names::audio_rate_unit),
     };
-    w.set_text("透明标签4", estimate::file_size_line(input));
+    w.set_text(names::size_result, estimate::file_size_line(input));
 }
 
 void reset_file_size_page(Window w) {
-    empty_texts(w, {"编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框5", "透明标签4"});
+    empty_texts(w, {names::video_rate, names::audio_rate, names::size_hours, names::size_minutes,
+                    names::size_seconds, names::size_result});
 }
 
 void compute_bitrate(Window w) {
     const estimate::BitrateInput input{
-        .size = w.text("编辑框9"),
-        .hours = w.text("编辑框6"),
-        .minutes = w.text("编辑框7"),
-        .seconds = w.text("编辑框8"),
-        .size_unit = w.selection("组合框3"),
+        .size = w.text(names::file_size),
+        .hours = w.text(names::bitrate_hours),
+        .minutes = w.text(names::bitrate_minutes),
+        .seconds = w.text(names::bitrate_seconds),
+        .size_unit = w.selection(names::file_size_unit),
     };
-    w.set_text("透明标签12", estimate::bitrate_line(input));
+    w.set_text(names::bitrate_result, estimate::bitrate_line(input));
 }
 
 void reset_bitrate_page(Window w) {
-    empty_texts(w, {"编辑框6", "编辑框7", "编辑框8", "编辑框9"});
+    empty_texts(w, {names::bitrate_hours, names::bitrate_minutes, names::bitrate_seconds,
+                    names::file_size});
 }
 
 void compute_uncompressed_size(Window w) {
     // The running time is read first: without it nothing else is read.
-    std::string duration = w.text("编辑框14");
+    std::string duration = w.text(names::duration);
     if (estimate::is_empty_text(duration)) {
         message_box("请填入视频/音频时长");
         return;
     }
     const estimate::UncompressedInput input{
-        .width = w.text("编辑框10"),
-        .height = w.text("编辑框11"),
-        .depth = w.text("编辑框12"),
-        .frame_rate = w.text("编辑框13"),
-        .sample_rate = w.text("编辑框15"),
-        .sample_size = w.text("编辑框16"),
+        .width = w.text(names::frame_width),
+        .height = w.text(names::frame_height),
+        .depth = w.text(names::colour_depth),
+        .frame_rate = w.text(names::frame_rate),
+        .sample_rate = w.text(names::sample_rate),
+        .sample_size = w.text(names::sample_size),
         .duration = std::move(duration),
-        .channels_selection = w.selection("组合框4"),
+        .channels_selection = w.selection(names::channels),
     };
     if (const auto line = estimate::uncompressed_line(input)) {
-        w.set_text("透明标签18", *line);
+        w.set_text(names::uncompressed_result, *line);
     }
 }
 
 void reset_uncompressed_page(Window w) {
-    empty_texts(
-        w, {"编辑框10", "编辑框11", "编辑框12", "编辑框13", "编辑框14", "编辑框15", "编辑框16"});
+    empty_texts(w, {names::frame_width, names::frame_height, names::colour_depth, names::frame_rate,
+                    names::duration, names::sample_rate, names::sample_size});
+}
+
+const ClickBindings& page_clicks() {
+    static const ClickBindings table{
+        {names::size_compute, compute_file_size},
+        {names::size_reset, reset_file_size_page},
+        {names::bitrate_compute, compute_bitrate},
+        {names::bitrate_reset, reset_bitrate_page},
+        {names::uncompressed_compute, compute_uncompressed_size},
+        {names::uncompressed_reset, reset_uncompressed_page},
+    };
+    return table;
 }
 
 } // namespace quorvex

@@ -2,7 +2,7 @@
 // estimate library, write the controls.
 #pragma once
 
-#include "window.h"
+#include "app/builder.h"
 
 namespace quorvex {
 
@@ -14,5 +14,8 @@ void reset_bitrate_page(Window window);
 
 void compute_uncompressed_size(Window window);
 void reset_uncompressed_page(Window window);
+
+// The buttons of the three pages and their handlers.
+const ClickBindings& page_clicks();
 
 } // namespace quorvex

@@ -1,15 +1,16 @@
-#include "shell.h"
+#include "app/shell.h"
 
-#include "builder.h"
-#include "main_window_design.h"
-#include "notice.h"
-#include "page_handlers.h"
-#include "qt_translations.h"
-#include "support_window.h"
-
-#include "application_icon.h"
-
+#include "app/builder.h"
+#include "app/design_names.h"
+#include "app/main_window_design.h"
+#include "app/notice.h"
+#include "app/page_handlers.h"
+#include "app/program_values.h"
+#include "app/qt_translations.h"
+#include "app/support_window.h"
+#include "assets/application_icon.h"
 #include "estimate/number_text.h"
+#include "generated/version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,8 +24,6 @@
 namespace quorvex {
 
 namespace {
-
-constexpr double program_version = 1.01;
 
 // Routines run once each, in the order registered, when the program ends.
 std::vector<void (*)()>& end_routines() {
@@ -58,14 +57,14 @@ void on_main_window_created(Window w, const update::Endpoint& update_server) {
     program_values().version = program_version;
     w.set_caption(
         estimate::join_texts({"Quorvex V", estimate::number_to_text(program_values().version)}));
-    w.set_current_page("高级选择夹1", 0);
-    w.set_selection("组合框1", 0);
-    w.set_selection("组合框2", 0);
-    w.set_selection("组合框3", 0);
-    w.set_selection("组合框4", 1);
+    w.set_current_page(names::tabs, names::file_size_page);
+    w.set_selection(names::video_rate_unit, 0);
+    w.set_selection(names::audio_rate_unit, 0);
+    w.set_selection(names::file_size_unit, 0);
+    w.set_selection(names::channels, 1);
     check_for_update(w, update_server);
     // Digits typed at once go into the first box.
-    if (QWidget* first = w.control("编辑框1")) {
+    if (QWidget* first = w.control(names::video_rate)) {
         first->setFocus();
     }
 }
@@ -84,21 +83,13 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QS
 
 } // namespace
 
-ProgramValues& program_values() {
-    static ProgramValues values;
-    return values;
-}
-
 Window load_main_window(const update::Endpoint& update_server) {
     Handlers handlers;
     handlers.created = [update_server](Window w) { on_main_window_created(w, update_server); };
-    handlers.clicked = {
-        {"按钮1", compute_file_size},         {"按钮2", reset_file_size_page},
-        {"按钮4", compute_bitrate},           {"按钮3", reset_bitrate_page},
-        {"按钮5", compute_uncompressed_size}, {"按钮6", reset_uncompressed_page},
-        {"按钮7", open_support_window},
-    };
-    handlers.pressed = {{"通告", open_update_address}};
+    for (const ClickBindings* table : {&page_clicks(), &help_page_clicks()}) {
+        handlers.clicked.insert(handlers.clicked.end(), table->begin(), table->end());
+    }
+    handlers.pressed = notice_presses();
     return load_window(main_window_design(), handlers);
 }
 

@@ -1,4 +1,4 @@
-#include "text_colours.h"
+#include "app/text_colours.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -79,7 +79,7 @@ bool is_dark(const QPalette& palette) {
 }
 
 QColor red_text(const QPalette& palette) {
-    const QColor red(255, 0, 0);
+    const QColor red(attention_red);
     if (!is_dark(palette)) {
         return red;
     }

@@ -10,6 +10,10 @@ class QPalette;
 
 namespace quorvex {
 
+// The red of the notice and of the required running time's caption, as
+// designed for a light palette.
+inline constexpr QRgb attention_red = qRgb(255, 0, 0);
+
 // WCAG relative luminance and contrast ratio (1 to 21).
 double relative_luminance(const QColor& colour);
 double contrast_ratio(const QColor& a, const QColor& b);

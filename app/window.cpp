@@ -1,8 +1,9 @@
-#include "window.h"
+#include "app/window.h"
 
-#include "builder.h"
-#include "fit_width.h"
-#include "frame_geometry.h"
+#include "app/builder.h"
+#include "app/design_names.h"
+#include "app/fit_width.h"
+#include "app/frame_geometry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +16,35 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include <string>
+#include <utility>
+
 namespace quorvex {
+
+namespace {
+UnknownNameHandler& unknown_name_handler() {
+#ifdef QT_NO_DEBUG // every build but a Debug one
+    static UnknownNameHandler handler = warn_on_unknown_name;
+#else
+    static UnknownNameHandler handler = fail_on_unknown_name;
+#endif
+    return handler;
+}
+} // namespace
+
+UnknownNameHandler set_unknown_name_handler(UnknownNameHandler handler) {
+    return std::exchange(unknown_name_handler(), std::move(handler));
+}
+
+void fail_on_unknown_name(std::string_view window, std::string_view name) {
+    qFatal("window \"%s\" has no control named \"%s\"", std::string(window).c_str(),
+           std::string(name).c_str());
+}
+
+void warn_on_unknown_name(std::string_view window, std::string_view name) {
+    qWarning("window \"%s\" has no control named \"%s\"", std::string(window).c_str(),
+             std::string(name).c_str());
+}
 
 QWidget* Window::control(std::string_view name) const {
     if (window_.isNull()) {
@@ -24,7 +53,11 @@ QWidget* Window::control(std::string_view name) const {
     if (name.empty()) {
         return window_;
     }
-    return window_->findChild<QWidget*>(to_qstring(name));
+    QWidget* found = window_->findChild<QWidget*>(to_qstring(name));
+    if (found == nullptr && unknown_name_handler()) {
+        unknown_name_handler()(to_utf8(window_->objectName()), name);
+    }
+    return found;
 }
 
 std::string Window::text(std::string_view name) const {
@@ -111,7 +144,7 @@ void Window::set_current_page(std::string_view name, int index) const {
 void message_box(std::string_view text, int buttons, std::string_view title, QWidget* owner) {
     QMessageBox box(QMessageBox::NoIcon, to_qstring(title), to_qstring(text), QMessageBox::NoButton,
                     owner);
-    box.setObjectName(QStringLiteral("消息框"));
+    box.setObjectName(to_qstring(names::message_box));
     switch (buttons) {
     case 1:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

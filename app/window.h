@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,9 @@ public:
     QWidget* widget() const { return window_; }
     bool exists() const { return !window_.isNull(); }
 
-    // The control of that design name; nullptr if the window has none.
+    // The control of that design name. A name the window does not have is
+    // reported to the unknown-name handler (below) and gives nullptr; the
+    // services then read nothing and change nothing.
     QWidget* control(std::string_view name) const;
 
     // Text of an edit box, label, button, group box or list (the editable
@@ -53,6 +56,15 @@ public:
 private:
     QPointer<QWidget> window_;
 };
+
+// Called with the window's and the control's name when a service is asked for
+// a control the window does not have. Debug builds stop the program with a
+// message (qFatal), as do the tests; release builds log a warning. Returns the
+// handler it replaces.
+using UnknownNameHandler = std::function<void(std::string_view window, std::string_view name)>;
+UnknownNameHandler set_unknown_name_handler(UnknownNameHandler handler);
+void fail_on_unknown_name(std::string_view window, std::string_view name);
+void warn_on_unknown_name(std::string_view window, std::string_view name);
 
 // Message box with one OK button (buttons 0), no icon, modal for the whole
 // program; returns when it is closed.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generated/icon_sizes.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -8,8 +10,6 @@ namespace quorvex {
 // Resource path of the icon rendered at `size` pixels, one of
 // application_icon_sizes, e.g. ":/icons/quorvex-48.png".
 QString application_icon_path(int size);
-
-inline constexpr int application_icon_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The program's icon with every size built in, for window icons. Each size
 // is decoded when it is first drawn, not before.

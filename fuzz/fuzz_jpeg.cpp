@@ -1,4 +1,4 @@
-// libFuzzer target for the JPEG decoder (app/picture/jpeg_decode.h).
+// libFuzzer target for the JPEG decoder (picture/jpeg_decode.h).
 //
 // Any bytes: decode_jpeg returns, without crashing, leaking or hanging (the
 // sanitizers and libFuzzer's -timeout and -rss_limit_mb see to those). When
@@ -10,7 +10,7 @@
 // corpus (fuzz/corpus/fuzz_jpeg) supplies real pictures of several kinds to
 // mutate.
 
-#include "jpeg_decode.h"
+#include "picture/jpeg_decode.h"
 
 #include <cstddef>
 #include <cstdint>

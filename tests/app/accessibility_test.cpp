@@ -1,6 +1,7 @@
 // What a screen reader and a keyboard user get from the main window.
-#include "app_test_main.h"
-#include "gui_helpers.h"
+#include "app/design_names.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,10 +28,10 @@ QString accessible_name(QWidget* widget) {
     return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<none>");
 }
 
-QStringList names(std::initializer_list<const char*> list) {
+QStringList name_list(std::initializer_list<std::string_view> list) {
     QStringList out;
-    for (const char* n : list) {
-        out << QString::fromUtf8(n);
+    for (std::string_view n : list) {
+        out << to_qstring(n);
     }
     return out;
 }
@@ -48,42 +49,31 @@ private slots:
     void entries_are_named_by_their_captions_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        QTest::newRow("video rate") << "编辑框1"
-                                    << "视频码率";
-        QTest::newRow("video unit") << "组合框1"
-                                    << "视频码率";
-        QTest::newRow("hours") << "编辑框3"
-                               << "时长 小时";
-        QTest::newRow("seconds") << "编辑框8"
-                                 << "时长 秒";
-        QTest::newRow("size") << "编辑框9"
-                              << "文件大小";
-        QTest::newRow("frame width") << "编辑框10"
-                                     << "帧宽度";
-        QTest::newRow("sample rate") << "编辑框15"
-                                     << "采样频率";
-        QTest::newRow("channels") << "组合框4"
-                                  << "声道数";
-        QTest::newRow("required running time") << "编辑框14"
-                                               << "时长";
-        QTest::newRow("compute button") << "按钮1"
-                                        << "计算";
-        QTest::newRow("support button") << "按钮7"
-                                        << "支持作者";
-        QTest::newRow("result line") << "透明标签4"
-                                     << "视频大小估算";
+        QTest::newRow("video rate") << to_qstring(names::video_rate) << "视频码率";
+        QTest::newRow("video unit") << to_qstring(names::video_rate_unit) << "视频码率";
+        QTest::newRow("hours") << to_qstring(names::size_hours) << "时长 小时";
+        QTest::newRow("seconds") << to_qstring(names::bitrate_seconds) << "时长 秒";
+        QTest::newRow("size") << to_qstring(names::file_size) << "文件大小";
+        QTest::newRow("frame width") << to_qstring(names::frame_width) << "帧宽度";
+        QTest::newRow("sample rate") << to_qstring(names::sample_rate) << "采样频率";
+        QTest::newRow("channels") << to_qstring(names::channels) << "声道数";
+        QTest::newRow("required running time") << to_qstring(names::duration) << "时长";
+        QTest::newRow("compute button") << to_qstring(names::size_compute) << "计算";
+        QTest::newRow("support button") << to_qstring(names::support_button) << "支持作者";
+        QTest::newRow("result line") << to_qstring(names::size_result) << "视频大小估算";
     }
     void entries_are_named_by_their_captions() {
         QFETCH(QString, control);
         QFETCH(QString, name);
         Window w = open_main_window();
-        QCOMPARE(accessible_name(w.widget()->findChild<QWidget*>(control)), name);
+        QCOMPARE(accessible_name(find(w, to_utf8(control))), name);
         close_window(w);
     }
 
     void lone_list_caption_is_its_label_relation() {
         Window w = open_main_window();
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(find(w, "组合框4"));
+        QAccessibleInterface* list =
+            QAccessible::queryAccessibleInterface(find(w, names::channels));
         QStringList labels;
         for (const auto& [face, relation] : list->relations(QAccessible::Label)) {
             labels << face->text(QAccessible::Name);
@@ -97,19 +87,25 @@ private slots:
         QTest::addColumn<QStringList>("order");
         QTest::newRow("file size")
             << 0
-            << names({"编辑框1", "组合框1", "编辑框2", "组合框2", "编辑框3", "编辑框4", "编辑框5"});
+            << name_list({names::video_rate, names::video_rate_unit, names::audio_rate,
+                          names::audio_rate_unit, names::size_hours, names::size_minutes,
+                          names::size_seconds});
         QTest::newRow("bitrate") << 1
-                                 << names({"编辑框9", "组合框3", "编辑框6", "编辑框7", "编辑框8"});
-        QTest::newRow("uncompressed") << 2
-                                      << names({"编辑框10", "编辑框11", "编辑框12", "编辑框13",
-                                                "编辑框15", "编辑框16", "组合框4", "编辑框14"});
+                                 << name_list({names::file_size, names::file_size_unit,
+                                               names::bitrate_hours, names::bitrate_minutes,
+                                               names::bitrate_seconds});
+        QTest::newRow("uncompressed")
+            << 2
+            << name_list({names::frame_width, names::frame_height, names::colour_depth,
+                          names::frame_rate, names::sample_rate, names::sample_size,
+                          names::channels, names::duration});
     }
     void tab_visits_every_entry_in_reading_order() {
         QFETCH(int, page);
         QFETCH(QStringList, order);
         Window w = open_main_window();
-        w.set_current_page("高级选择夹1", page);
-        QWidget* first = w.widget()->findChild<QWidget*>(order.front());
+        w.set_current_page(names::tabs, page);
+        QWidget* first = find(w, to_utf8(order.front()));
         click(first);
         QStringList seen;
         for (int i = 0; i < 30 && seen.size() < order.size(); ++i) {
@@ -130,10 +126,10 @@ private slots:
     // The result line can be selected and copied without changing it.
     void result_line_copies_with_the_keyboard() {
         Window w = open_main_window();
-        type_into(find(w, "编辑框1"), QStringLiteral("2000"));
-        type_into(find(w, "编辑框3"), QStringLiteral("1"));
-        click(find(w, "按钮1"));
-        auto* result = find<QLabel>(w, "透明标签4");
+        type_into(find(w, names::video_rate), QStringLiteral("2000"));
+        type_into(find(w, names::size_hours), QStringLiteral("1"));
+        click(find(w, names::size_compute));
+        auto* result = find<QLabel>(w, names::size_result);
         QApplication::clipboard()->clear();
         click(result);
         QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
@@ -144,5 +140,5 @@ private slots:
     }
 };
 
-QUORVEX_TEST_CLASS(AccessibilityTest)
+QUORVEX_TEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

@@ -1,7 +1,8 @@
 // Entry modes of edit boxes, through typed keys and real focus changes.
-#include "app_test_main.h"
-#include "entry_modes.h"
-#include "gui_helpers.h"
+#include "app/design_names.h"
+#include "app/entry_modes.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -99,34 +100,34 @@ private slots:
     // Clicking "计算" moves the focus; a typed "0" empties its box first.
     void focus_change_rewrites_typed_zero() {
         Window w = open_main_window();
-        auto* hours = find<QLineEdit>(w, "编辑框3");
+        auto* hours = find<QLineEdit>(w, names::size_hours);
         type_into(hours, QStringLiteral("0"));
         QCOMPARE(hours->text(), QStringLiteral("0"));
-        click(find(w, "编辑框4"));
+        click(find(w, names::size_minutes));
         QCOMPARE(hours->text(), QString());
         close_window(w);
     }
 
     void pasted_junk_is_cut_on_leaving() {
         Window w = open_main_window();
-        auto* rate = find<QLineEdit>(w, "编辑框1");
+        auto* rate = find<QLineEdit>(w, names::video_rate);
         QApplication::clipboard()->setText(QStringLiteral("12abc"));
         click(rate);
         QTest::keyClick(rate, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(rate->text(), QStringLiteral("12abc"));
-        click(find(w, "编辑框2"));
+        click(find(w, names::audio_rate));
         QCOMPARE(rate->text(), QStringLiteral("12"));
         close_window(w);
     }
 
     void decimal_box_keeps_its_text_and_whole_box_keeps_a_whole_number() {
         Window w = open_main_window();
-        find<QTabWidget>(w, "高级选择夹1")->setCurrentIndex(2);
-        auto* rate = find<QLineEdit>(w, "编辑框15");
+        find<QTabWidget>(w, names::tabs)->setCurrentIndex(names::uncompressed_page);
+        auto* rate = find<QLineEdit>(w, names::sample_rate);
         QApplication::clipboard()->setText(QStringLiteral("44.1k"));
         click(rate);
         QTest::keyClick(rate, Qt::Key_V, Qt::ControlModifier);
-        auto* bits = find<QLineEdit>(w, "编辑框16");
+        auto* bits = find<QLineEdit>(w, names::sample_size);
         type_into(bits, QStringLiteral("16"));
         QCOMPARE(rate->text(), QStringLiteral("44.1k"));
 
@@ -139,5 +140,5 @@ private slots:
     }
 };
 
-QUORVEX_TEST_CLASS(EntryTest)
+QUORVEX_TEST_MAIN(EntryTest)
 #include "entry_test.moc"

@@ -2,9 +2,10 @@
 // without a jump once the window manager has framed the window, and every
 // frame inside the screen's available area. Run under a window manager
 // (tests/app/with_openbox) and at scale factor 2 as well.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "modal_helpers.h"
+#include "app/design_names.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/modal_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -87,18 +88,18 @@ private slots:
     // stay reachable; its picture is shown whole.
     void support_window_inside_the_available_area() {
         Window w = open_main_window();
-        w.set_current_page("高级选择夹1", 3);
+        w.set_current_page(names::tabs, names::help_page);
         QRect frame;
         QSize picture;
-        when_modal([&](QWidget* support) {
+        const WhenModal on_support([&](QWidget* support) {
             settle(support);
             frame = support->frameGeometry();
-            if (auto* box = support->findChild<QLabel*>(QStringLiteral("图片框1"))) {
+            if (auto* box = support->findChild<QLabel*>(to_qstring(names::support_picture))) {
                 picture = box->size();
             }
             QTest::keyClick(support->windowHandle(), Qt::Key_Escape);
         });
-        click(find(w, "按钮7"));
+        click(find(w, names::support_button));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         std::printf("support window %s, picture %dx%d\n", qPrintable(describe(frame, area)),
                     picture.width(), picture.height());
@@ -113,5 +114,5 @@ private slots:
     }
 };
 
-QUORVEX_TEST_CLASS(GeometryTest)
+QUORVEX_TEST_MAIN(GeometryTest)
 #include "geometry_test.moc"

@@ -1,8 +1,14 @@
-#include "gui_helpers.h"
+#include "tests/app/gui_helpers.h"
 
-#include "shell.h"
+#include "app/shell.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -39,6 +45,39 @@ Window open_main_window(const update::Endpoint& server) {
     return window;
 }
 
+void fail_lookup(const Window& window, std::string_view name, const char* why) {
+    const std::string window_name =
+        window.widget() != nullptr ? to_utf8(window.widget()->objectName()) : "(no window)";
+    const std::string message =
+        "find(\"" + std::string(name) + "\") in \"" + window_name + "\": " + why;
+    QTest::qFail(message.c_str(), __FILE__, __LINE__);
+}
+
+namespace {
+std::vector<std::unique_ptr<QWidget>>& stand_ins() {
+    static std::vector<std::unique_ptr<QWidget>> widgets;
+    return widgets;
+}
+} // namespace
+
+QWidget* keep_stand_in(QWidget* widget) {
+    stand_ins().emplace_back(widget);
+    return widget;
+}
+
+bool is_stand_in(const QWidget* widget) {
+    for (const auto& kept : stand_ins()) {
+        if (kept.get() == widget || (widget != nullptr && kept->isAncestorOf(widget))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void release_stand_ins() {
+    stand_ins().clear();
+}
+
 void close_window(Window& window) {
     if (QWidget* w = window.widget()) {
         w->close();
@@ -48,15 +87,39 @@ void close_window(Window& window) {
 
 // Through the window system, so that modality and hit testing apply as for a user.
 void click(QWidget* control) {
+    if (control == nullptr || is_stand_in(control)) {
+        return; // the failed lookup has been reported
+    }
     QWidget* window = control->window();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       control->mapTo(window, control->rect().center()));
 }
 
 void type_into(QWidget* control, const QString& text) {
+    if (control == nullptr || is_stand_in(control)) {
+        return;
+    }
     click(control);
     QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(control, text);
+}
+
+void choose(const Window& window, std::string_view list, int index) {
+    auto* box = find<QComboBox>(window, list);
+    if (is_stand_in(box)) {
+        return;
+    }
+    QVERIFY2(index >= 0 && index < box->count(), "no such item");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F4);
+    QTRY_VERIFY(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i) {
+        QTest::keyClick(box->view(), Qt::Key_Down);
+    }
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(box->currentIndex(), index);
 }
 
 } // namespace quorvex::test

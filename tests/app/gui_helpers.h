@@ -1,14 +1,16 @@
-// Small helpers for driving the real main window in tests.
+// Small helpers for driving the real main window in tests. A helper that
+// cannot do what it was asked records a failure in the running test function
+// and lets the next check go on; it never crashes the test class.
 #pragma once
 
-#include "window.h"
+#include "app/window.h"
 
 #include "update/update_check.h"
 
-#include <QPointer>
 #include <QString>
+#include <QWidget>
 
-class QWidget;
+#include <string_view>
 
 namespace quorvex::test {
 
@@ -18,9 +20,27 @@ update::Endpoint closed_endpoint();
 // The main window loaded as at start-up, against `server` (closed by default).
 Window open_main_window(const update::Endpoint& server = closed_endpoint());
 
-// The control of that design name, or a failed test.
-template <class T = QWidget> T* find(const Window& window, const char* name) {
-    return window.widget()->findChild<T*>(QString::fromUtf8(name));
+// Records a failure of the running test function: the window has no control
+// of that name, or not of the kind asked for.
+void fail_lookup(const Window& window, std::string_view name, const char* why);
+
+// A hidden widget of kind T that stands in for a control that is missing, so
+// that the caller's next steps run harmlessly; released after the test class.
+QWidget* keep_stand_in(QWidget* widget);
+bool is_stand_in(const QWidget* widget);
+void release_stand_ins();
+
+// The control of that design name. A missing control, or one of another kind,
+// fails the test function that asked and gives a stand-in.
+template <class T = QWidget> T* find(const Window& window, std::string_view name) {
+    QWidget* control = window.widget() != nullptr
+                           ? window.widget()->findChild<QWidget*>(to_qstring(name))
+                           : nullptr;
+    if (auto* found = qobject_cast<T*>(control)) {
+        return found;
+    }
+    fail_lookup(window, name, control == nullptr ? "no control" : "a control of another kind");
+    return static_cast<T*>(keep_stand_in(new T));
 }
 
 // Closes the window and waits until it has deleted itself.
@@ -30,5 +50,10 @@ void close_window(Window& window);
 // Typing: click for focus, select all, then real key events replace the text.
 void click(QWidget* control);
 void type_into(QWidget* control, const QString& text);
+
+// Picks item `index` of a drop-down list with the keyboard, as a user would:
+// F4 opens the list, Home, Down `index` times, Return. Fails the test function
+// unless exactly that item is then selected.
+void choose(const Window& window, std::string_view list, int index);
 
 } // namespace quorvex::test

@@ -1,9 +1,11 @@
 // The window from the keyboard alone: where the focus starts, Enter on
 // buttons, the Tab chain through result lines and the notice, copying a result.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "modal_helpers.h"
-#include "shell.h"
+#include "app/design_names.h"
+#include "app/program_values.h"
+#include "app/shell.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/modal_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,9 +81,9 @@ private slots:
     // Digits typed right after start-up land in the first box.
     void focus_starts_in_the_first_box() {
         QTRY_VERIFY(w_.widget()->isActiveWindow());
-        QCOMPARE(QApplication::focusWidget(), find(w_, "编辑框1"));
+        QCOMPARE(QApplication::focusWidget(), find(w_, names::video_rate));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2000"));
-        QCOMPARE(w_.text("编辑框1"), "2000");
+        QCOMPARE(w_.text(names::video_rate), "2000");
     }
 
     void enter_presses_the_focused_button_data() {
@@ -97,38 +99,38 @@ private slots:
         const auto press = [&](QWidget* target) {
             QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         };
-        QTest::keyClicks(find(w_, "编辑框1"), QStringLiteral("2000"));
-        QVERIFY(tab_to(w_, QStringLiteral("编辑框3")));
-        QTest::keyClicks(find(w_, "编辑框3"), QStringLiteral("1"));
-        QVERIFY(tab_to(w_, QStringLiteral("按钮1")));
-        press(find(w_, "按钮1"));
-        QCOMPARE(w_.text("透明标签4"), "≈450MB     ≈0.44GB");
+        QTest::keyClicks(find(w_, names::video_rate), QStringLiteral("2000"));
+        QVERIFY(tab_to(w_, to_qstring(names::size_hours)));
+        QTest::keyClicks(find(w_, names::size_hours), QStringLiteral("1"));
+        QVERIFY(tab_to(w_, to_qstring(names::size_compute)));
+        press(find(w_, names::size_compute));
+        QCOMPARE(w_.text(names::size_result), "≈450MB     ≈0.44GB");
 
-        QVERIFY(tab_to(w_, QStringLiteral("按钮2")));
-        press(find(w_, "按钮2"));
-        QCOMPARE(w_.text("编辑框1"), "");
-        QCOMPARE(w_.text("透明标签4"), "");
+        QVERIFY(tab_to(w_, to_qstring(names::size_reset)));
+        press(find(w_, names::size_reset));
+        QCOMPARE(w_.text(names::video_rate), "");
+        QCOMPARE(w_.text(names::size_result), "");
 
         // The support button opens its modal window the same way.
-        w_.set_current_page("高级选择夹1", 3);
-        find(w_, "按钮7")->setFocus();
+        w_.set_current_page(names::tabs, names::help_page);
+        find(w_, names::support_button)->setFocus();
         QString opened;
-        when_modal([&](QWidget* support) {
+        const WhenModal on_support([&](QWidget* support) {
             opened = support->objectName();
             QTest::keyClick(support->windowHandle(), Qt::Key_Escape);
         });
-        press(find(w_, "按钮7"));
-        QCOMPARE(opened, QStringLiteral("支持窗口"));
+        press(find(w_, names::support_button));
+        QCOMPARE(opened, to_qstring(names::support_window));
         QVERIFY(w_.exists());
     }
 
     // Enter means nothing in an edit box: no result, the window stays.
     void enter_elsewhere_does_nothing() {
-        QTest::keyClicks(find(w_, "编辑框1"), QStringLiteral("2000"));
-        QTest::keyClick(find(w_, "编辑框1"), Qt::Key_Return);
-        QTest::keyClick(find(w_, "编辑框1"), Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(w_.text("透明标签4"), "视频大小估算");
-        QCOMPARE(w_.text("编辑框1"), "2000");
+        QTest::keyClicks(find(w_, names::video_rate), QStringLiteral("2000"));
+        QTest::keyClick(find(w_, names::video_rate), Qt::Key_Return);
+        QTest::keyClick(find(w_, names::video_rate), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(w_.text(names::size_result), "视频大小估算");
+        QCOMPARE(w_.text(names::video_rate), "2000");
         QVERIFY(w_.widget()->isVisible());
     }
 
@@ -138,21 +140,24 @@ private slots:
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("result");
         QTest::newRow("file size")
-            << 0 << "编辑框1" << QStringList{QStringLiteral("按钮1"), QStringLiteral("按钮2")}
-            << "透明标签4";
-        QTest::newRow("bitrate") << 1 << "编辑框9"
-                                 << QStringList{QStringLiteral("按钮4"), QStringLiteral("按钮3")}
-                                 << "透明标签12";
-        QTest::newRow("uncompressed")
-            << 2 << "编辑框10" << QStringList{QStringLiteral("按钮5"), QStringLiteral("按钮6")}
-            << "透明标签18";
+            << 0 << to_qstring(names::video_rate)
+            << QStringList{to_qstring(names::size_compute), to_qstring(names::size_reset)}
+            << to_qstring(names::size_result);
+        QTest::newRow("bitrate") << 1 << to_qstring(names::file_size)
+                                 << QStringList{to_qstring(names::bitrate_compute),
+                                                to_qstring(names::bitrate_reset)}
+                                 << to_qstring(names::bitrate_result);
+        QTest::newRow("uncompressed") << 2 << to_qstring(names::frame_width)
+                                      << QStringList{to_qstring(names::uncompressed_compute),
+                                                     to_qstring(names::uncompressed_reset)}
+                                      << to_qstring(names::uncompressed_result);
     }
     void result_lines_follow_the_buttons() {
         QFETCH(int, page);
         QFETCH(QString, first);
         QFETCH(QStringList, buttons);
         QFETCH(QString, result);
-        w_.set_current_page("高级选择夹1", page);
+        w_.set_current_page(names::tabs, page);
         w_.widget()->findChild<QWidget*>(first)->setFocus();
         const QStringList chain = tab_chain(w_);
         const qsizetype at = chain.indexOf(result);
@@ -183,19 +188,19 @@ private slots:
         QFETCH(int, key);
         UrlCatcher catcher;
         program_values().update_address = "http://127.0.0.1/new";
-        QVERIFY(!tab_chain(w_).contains(QStringLiteral("通告")));
+        QVERIFY(!tab_chain(w_).contains(to_qstring(names::notice)));
 
-        w_.set_visible("通告", true);
-        w_.set_text("通告", "有新的版本");
-        find(w_, "编辑框1")->setFocus();
-        QVERIFY(tab_chain(w_).contains(QStringLiteral("通告")));
-        QVERIFY(tab_to(w_, QStringLiteral("通告")));
-        QVERIFY(find(w_, "通告")->font().underline());
-        QTest::keyClick(find(w_, "通告"), Qt::Key(key));
+        w_.set_visible(names::notice, true);
+        w_.set_text(names::notice, "有新的版本");
+        find(w_, names::video_rate)->setFocus();
+        QVERIFY(tab_chain(w_).contains(to_qstring(names::notice)));
+        QVERIFY(tab_to(w_, to_qstring(names::notice)));
+        QVERIFY(find(w_, names::notice)->font().underline());
+        QTest::keyClick(find(w_, names::notice), Qt::Key(key));
         QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/new"))});
         QVERIFY(w_.exists());
     }
 };
 
-QUORVEX_TEST_CLASS(KeyboardTest)
+QUORVEX_TEST_MAIN(KeyboardTest)
 #include "keyboard_test.moc"

@@ -1,8 +1,9 @@
 // Result lines wider than their label are drawn whole, centred, in a smaller
 // size of the same font; lines that fit keep the design's size.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "rendered_text.h"
+#include "app/design_names.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/rendered_text.h"
+#include "tests/app/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -58,24 +59,22 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("fits");
         QTest::newRow("file size, fits")
-            << 0 << QStringList{QStringLiteral("编辑框1"), QStringLiteral("2000")} << "按钮1"
-            << "透明标签4"
-            << "≈0MB     ≈0GB" << true;
+            << 0 << QStringList{to_qstring(names::video_rate), QStringLiteral("2000")}
+            << to_qstring(names::size_compute) << to_qstring(names::size_result) << "≈0MB     ≈0GB"
+            << true;
         QTest::newRow("file size, wraps to negative")
             << 0
-            << QStringList{QStringLiteral("编辑框1"), QStringLiteral("2147483647"),
-                           QStringLiteral("编辑框3"), QStringLiteral("16")}
-            << "按钮1"
-            << "透明标签4"
+            << QStringList{to_qstring(names::video_rate), QStringLiteral("2147483647"),
+                           to_qstring(names::size_hours), QStringLiteral("16")}
+            << to_qstring(names::size_compute) << to_qstring(names::size_result)
             << "≈-2080381984MB     ≈-2031623.03GB" << false;
         QTest::newRow("uncompressed, wraps to negative")
-            << 2 << QStringList{QStringLiteral("编辑框10"), QStringLiteral("2147483647"),
-                                QStringLiteral("编辑框11"), QStringLiteral("1080"),
-                                QStringLiteral("编辑框12"), QStringLiteral("24"),
-                                QStringLiteral("编辑框13"), QStringLiteral("60"),
-                                QStringLiteral("编辑框14"), QStringLiteral("3599")}
-            << "按钮5"
-            << "透明标签18"
+            << 2 << QStringList{to_qstring(names::frame_width),  QStringLiteral("2147483647"),
+                                to_qstring(names::frame_height), QStringLiteral("1080"),
+                                to_qstring(names::colour_depth), QStringLiteral("24"),
+                                to_qstring(names::frame_rate),   QStringLiteral("60"),
+                                to_qstring(names::duration),     QStringLiteral("3599")}
+            << to_qstring(names::uncompressed_compute) << to_qstring(names::uncompressed_result)
             << "≈-1644888732MB≈-1606336.65GB" << false;
     }
     void drawn_whole_and_centred() {
@@ -85,7 +84,7 @@ private slots:
         QFETCH(QString, result);
         QFETCH(QString, line);
         QFETCH(bool, fits);
-        w_.set_current_page("高级选择夹1", page);
+        w_.set_current_page(names::tabs, page);
         for (qsizetype i = 0; i + 1 < typed.size(); i += 2) {
             type_into(w_.widget()->findChild<QWidget*>(typed[i]), typed[i + 1]);
         }
@@ -117,5 +116,5 @@ private slots:
     }
 };
 
-QUORVEX_TEST_CLASS(LongLineTest)
+QUORVEX_TEST_MAIN(LongLineTest)
 #include "long_line_test.moc"

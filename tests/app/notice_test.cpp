@@ -1,11 +1,13 @@
 // The update notice against the tests' own MariaDB server: what start-up
 // shows, and what a press on the notice opens.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "notice.h"
-#include "shell.h"
-
-#include "support/test_db.h"
+#include "app/design_names.h"
+#include "app/notice.h"
+#include "app/shell.h"
+#include "estimate/number_text.h"
+#include "generated/version.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/test_main.h"
+#include "tests/support/test_db.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -24,6 +26,21 @@ namespace {
 
 update::Endpoint test_server() {
     return {"127.0.0.1", testdb::port()};
+}
+
+// A version text `step` away from the program's own.
+std::string version_text(double step) {
+    return estimate::number_to_text(program_version + step);
+}
+const std::string newer = version_text(0.01);
+
+// The caption at start-up, naming the newer version if there is one.
+QString caption(const std::string& newer_version = {}) {
+    QString text = QStringLiteral("Quorvex V") + QString::fromLatin1(program_version_text);
+    if (!newer_version.empty()) {
+        text += QStringLiteral("（有新的版本") + to_qstring(newer_version) + QStringLiteral("）");
+    }
+    return text;
 }
 
 // GB2312 bytes of "有新版本" as the server stores them.
@@ -50,7 +67,7 @@ public slots:
 
 // A left-button press on the notice, through the window system.
 void press_notice(const Window& w) {
-    QWidget* notice = w.control("通告");
+    QWidget* notice = w.control(names::notice);
     QWidget* window = notice->window();
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, {},
                       notice->mapTo(window, notice->rect().center()));
@@ -70,16 +87,16 @@ private slots:
         QTest::addColumn<QString>("ver");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("caption");
-        const QString plain = QStringLiteral("Quorvex V1.01");
-        QTest::newRow("newer") << "1.02" << true
-                               << QStringLiteral("Quorvex V1.01（有新的版本1.02）");
-        QTest::newRow("equal") << "1.01" << false << plain;
-        QTest::newRow("just above the margin")
-            << "1.0100001" << true << QStringLiteral("Quorvex V1.01（有新的版本1.0100001）");
-        QTest::newRow("within the margin") << "1.01000009" << false << plain;
-        QTest::newRow("older") << "0.9" << false << plain;
+        const QString plain = caption();
+        const std::string above = version_text(1e-7), within = version_text(0.9e-7);
+        const std::string older = version_text(-0.11), lettered = version_text(0.19);
+        QTest::newRow("newer") << to_qstring(newer) << true << caption(newer);
+        QTest::newRow("equal") << QString::fromLatin1(program_version_text) << false << plain;
+        QTest::newRow("just above the margin") << to_qstring(above) << true << caption(above);
+        QTest::newRow("within the margin") << to_qstring(within) << false << plain;
+        QTest::newRow("older") << to_qstring(older) << false << plain;
         QTest::newRow("number then letters")
-            << " 1.2beta" << true << QStringLiteral("Quorvex V1.01（有新的版本1.2）");
+            << QStringLiteral(" %1beta").arg(to_qstring(lettered)) << true << caption(lettered);
         QTest::newRow("no number") << "beta" << false << plain;
     }
     void start_up_caption_and_notice() {
@@ -89,52 +106,52 @@ private slots:
         testdb::reset_rows({{1, ver.toStdString(), new_version_note, "https://example.org/q"}});
         Window w = open_main_window(test_server());
         QCOMPARE(w.widget()->windowTitle(), caption);
-        QCOMPARE(w.visible_setting("通告"), shown);
+        QCOMPARE(w.visible_setting(names::notice), shown);
         if (shown) {
-            QCOMPARE(w.text("通告"), "有新版本");
+            QCOMPARE(w.text(names::notice), "有新版本");
         }
         close_window(w);
     }
 
     void notice_belongs_to_the_first_page() {
-        testdb::reset_rows({{1, "1.02", new_version_note, "https://example.org/q"}});
+        testdb::reset_rows({{1, newer, new_version_note, "https://example.org/q"}});
         Window w = open_main_window(test_server());
-        QWidget* notice = w.control("通告");
+        QWidget* notice = w.control(names::notice);
         QVERIFY(notice->isVisible());
         for (int page : {1, 2, 3}) {
-            w.set_current_page("高级选择夹1", page);
+            w.set_current_page(names::tabs, page);
             QVERIFY(!notice->isVisible());
         }
-        w.set_current_page("高级选择夹1", 0);
+        w.set_current_page(names::tabs, names::file_size_page);
         QVERIFY(notice->isVisible());
         close_window(w);
     }
 
     // The last marked row wins, whatever an earlier one said.
     void last_row_wins() {
-        testdb::reset_rows({{1, "1.05", new_version_note, "https://example.org/new"},
-                            {1, "1.0", "old", "https://example.org/old"}});
+        testdb::reset_rows({{1, version_text(0.04), new_version_note, "https://example.org/new"},
+                            {1, version_text(-0.01), "old", "https://example.org/old"}});
         Window w = open_main_window(test_server());
-        QVERIFY(!w.visible_setting("通告"));
+        QVERIFY(!w.visible_setting(names::notice));
         close_window(w);
     }
 
     // The note is plain text: markup and ampersands show as they are.
     void note_shows_as_plain_text() {
-        testdb::reset_rows({{1, "1.02", "<b>1.02</b> & more", std::nullopt}});
+        testdb::reset_rows({{1, newer, "<b>1.02</b> & more", std::nullopt}});
         Window w = open_main_window(test_server());
-        auto* notice = qobject_cast<QLabel*>(w.control("通告"));
+        auto* notice = qobject_cast<QLabel*>(w.control(names::notice));
         QCOMPARE(notice->textFormat(), Qt::PlainText);
         QCOMPARE(notice->text(), QStringLiteral("<b>1.02</b> & more"));
         close_window(w);
     }
 
     void null_note_shows_an_empty_notice() {
-        testdb::reset_rows({{1, "1.02", std::nullopt, std::nullopt}});
+        testdb::reset_rows({{1, newer, std::nullopt, std::nullopt}});
         Window w = open_main_window(test_server());
-        QVERIFY(w.visible_setting("通告"));
-        QCOMPARE(w.text("通告"), "");
-        QCOMPARE(w.caption(), "Quorvex V1.01（有新的版本1.02）");
+        QVERIFY(w.visible_setting(names::notice));
+        QCOMPARE(w.text(names::notice), "");
+        QCOMPARE(to_qstring(w.caption()), caption(newer));
         close_window(w);
     }
 
@@ -156,7 +173,7 @@ private slots:
     void press_opens_only_web_addresses() {
         QFETCH(std::optional<std::string>, address);
         QFETCH(QString, opened);
-        testdb::reset_rows({{1, "1.02", new_version_note, address}});
+        testdb::reset_rows({{1, newer, new_version_note, address}});
         UrlCatcher catcher;
         Window w = open_main_window(test_server());
         press_notice(w);
@@ -167,7 +184,7 @@ private slots:
             QCOMPARE(catcher.opened.size(), 2); // each press opens it again
             QCOMPARE(catcher.opened.front().toString(), opened);
         }
-        QCOMPARE(w.caption(), "Quorvex V1.01（有新的版本1.02）");
+        QCOMPARE(to_qstring(w.caption()), caption(newer));
         close_window(w);
     }
 
@@ -178,26 +195,28 @@ private slots:
         testdb::reset_rows({});
         testdb::exec("USE corvalin_1; ALTER TABLE calcvideo MODIFY note LONGBLOB;"
                      "INSERT INTO calcvideo (mark, ver, note) VALUES "
-                     "(1, '1.02', CONCAT('ok', CHAR(0), 'hidden'))");
+                     "(1, '" +
+                     newer + "', CONCAT('ok', CHAR(0), 'hidden'))");
         {
             Window w = open_main_window(test_server());
-            QCOMPARE(w.text("通告"), "ok");
+            QCOMPARE(w.text(names::notice), "ok");
             close_window(w);
         }
         testdb::exec("USE corvalin_1; DELETE FROM calcvideo;"
-                     "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '1.02', X'D3FF41')");
+                     "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '" +
+                     newer + "', X'D3FF41')");
         {
             Window w = open_main_window(test_server());
-            QCOMPARE(w.text("通告"), "\xEF\xBF\xBD\xEF\xBF\xBD"
-                                     "A");
+            QCOMPARE(w.text(names::notice), "\xEF\xBF\xBD\xEF\xBF\xBD"
+                                            "A");
             close_window(w);
         }
-        testdb::exec(
-            "USE corvalin_1; DELETE FROM calcvideo;"
-            "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '1.02', REPEAT('x', 1048576))");
+        testdb::exec("USE corvalin_1; DELETE FROM calcvideo;"
+                     "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '" +
+                     newer + "', REPEAT('x', 1048576))");
         {
             Window w = open_main_window(test_server());
-            QCOMPARE(w.text("通告").size(), std::size_t{1048576});
+            QCOMPARE(w.text(names::notice).size(), std::size_t{1048576});
             close_window(w);
         }
         testdb::restore_standard();
@@ -214,11 +233,11 @@ private slots:
     }
     void failures_leave_the_notice_hidden() {
         QFETCH(QString, sql);
-        testdb::reset_rows({{1, "1.02", new_version_note, "https://example.org/q"}});
+        testdb::reset_rows({{1, newer, new_version_note, "https://example.org/q"}});
         testdb::exec(sql.toStdString());
         Window w = open_main_window(test_server());
-        QVERIFY(!w.visible_setting("通告"));
-        QCOMPARE(w.caption(), "Quorvex V1.01");
+        QVERIFY(!w.visible_setting(names::notice));
+        QCOMPARE(to_qstring(w.caption()), caption());
         close_window(w);
         testdb::restore_standard();
     }
@@ -242,12 +261,12 @@ private slots:
         ::close(listener);
         QVERIFY(w.exists());
         QVERIFY(w.widget()->isVisible());
-        QVERIFY(!w.visible_setting("通告"));
-        QCOMPARE(w.caption(), "Quorvex V1.01");
+        QVERIFY(!w.visible_setting(names::notice));
+        QCOMPARE(to_qstring(w.caption()), caption());
         QVERIFY2(elapsed < 5000 + 1500, qPrintable(QString::number(elapsed)));
         close_window(w);
     }
 };
 
-QUORVEX_TEST_CLASS(NoticeTest)
+QUORVEX_TEST_MAIN(NoticeTest)
 #include "notice_test.moc"

@@ -1,8 +1,9 @@
 // The three estimating pages through the real window: typed keys, clicks,
 // focus changes, the message box.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "modal_helpers.h"
+#include "app/design_names.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/modal_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,7 +21,7 @@ using namespace quorvex::test;
 namespace {
 
 struct Typed {
-    const char* control;
+    std::string_view control;
     const char* text;
 };
 
@@ -28,15 +29,6 @@ void type_all(const Window& w, std::initializer_list<Typed> fields) {
     for (const Typed& f : fields) {
         type_into(find(w, f.control), QString::fromUtf8(f.text));
     }
-}
-
-// Picks a list item with the keyboard, as a user would.
-void choose(const Window& w, const char* list, int index) {
-    auto* box = find<QComboBox>(w, list);
-    click(box);
-    QTest::keyClick(box->view(), index == 0 ? Qt::Key_Home : Qt::Key_End);
-    QTest::keyClick(box->view(), Qt::Key_Return);
-    QTRY_VERIFY(!box->view()->isVisible());
 }
 
 } // namespace
@@ -49,110 +41,122 @@ private slots:
     void cleanup() { close_window(window_); }
 
     void file_size_from_typing_to_the_result_line() {
-        type_all(window_, {{"编辑框1", "2000"}, {"编辑框2", "128"}, {"编辑框3", "1"}});
-        click(find(window_, "按钮1"));
-        QCOMPARE(window_.text("透明标签4"), "≈450MB     ≈0.44GB");
+        type_all(
+            window_,
+            {{names::video_rate, "2000"}, {names::audio_rate, "128"}, {names::size_hours, "1"}});
+        click(find(window_, names::size_compute));
+        QCOMPARE(window_.text(names::size_result), "≈450MB     ≈0.44GB");
 
-        choose(window_, "组合框1", 1);
-        choose(window_, "组合框2", 1);
-        type_all(window_, {{"编辑框1", "8"}, {"编辑框2", "1"}});
-        click(find(window_, "按钮1"));
-        QCOMPARE(window_.text("透明标签4"), "≈4050MB     ≈3.96GB");
+        choose(window_, names::video_rate_unit, 1);
+        choose(window_, names::audio_rate_unit, 1);
+        type_all(window_, {{names::video_rate, "8"}, {names::audio_rate, "1"}});
+        click(find(window_, names::size_compute));
+        QCOMPARE(window_.text(names::size_result), "≈4050MB     ≈3.96GB");
     }
 
     void file_size_reset_blanks_the_line_and_keeps_units() {
-        choose(window_, "组合框1", 1);
-        type_all(window_, {{"编辑框1", "10"}, {"编辑框5", "8"}});
-        click(find(window_, "按钮1"));
-        QCOMPARE(window_.text("透明标签4"), "≈10MB     ≈0.01GB");
-        click(find(window_, "按钮2"));
-        for (const char* name :
-             {"编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框5", "透明标签4"}) {
+        choose(window_, names::video_rate_unit, 1);
+        type_all(window_, {{names::video_rate, "10"}, {names::size_seconds, "8"}});
+        click(find(window_, names::size_compute));
+        QCOMPARE(window_.text(names::size_result), "≈10MB     ≈0.01GB");
+        click(find(window_, names::size_reset));
+        for (std::string_view name :
+             {names::video_rate, names::audio_rate, names::size_hours, names::size_minutes,
+              names::size_seconds, names::size_result}) {
             QCOMPARE(window_.text(name), "");
         }
-        QCOMPARE(window_.selection("组合框1"), 1);
-        QCOMPARE(window_.selection("组合框2"), 0);
-        click(find(window_, "按钮1"));
-        QCOMPARE(window_.text("透明标签4"), "≈0MB     ≈0GB");
+        QCOMPARE(window_.selection(names::video_rate_unit), 1);
+        QCOMPARE(window_.selection(names::audio_rate_unit), 0);
+        click(find(window_, names::size_compute));
+        QCOMPARE(window_.text(names::size_result), "≈0MB     ≈0GB");
     }
 
     // Pasted junk in the size box is cut when the click takes the focus away.
     void bitrate_with_pasted_junk_and_reset() {
-        window_.set_current_page("高级选择夹1", 1);
+        window_.set_current_page(names::tabs, names::bitrate_page);
         QApplication::clipboard()->setText(QStringLiteral("700abc"));
-        auto* size = find<QLineEdit>(window_, "编辑框9");
+        auto* size = find<QLineEdit>(window_, names::file_size);
         click(size);
         QTest::keyClick(size, Qt::Key_V, Qt::ControlModifier);
-        type_all(window_, {{"编辑框6", "1"}, {"编辑框7", "30"}});
-        click(find(window_, "按钮4"));
+        type_all(window_, {{names::bitrate_hours, "1"}, {names::bitrate_minutes, "30"}});
+        click(find(window_, names::bitrate_compute));
         QCOMPARE(size->text(), QStringLiteral("700"));
-        QCOMPARE(window_.text("透明标签12"), "≈1024Kbps     ≈1Mbps");
+        QCOMPARE(window_.text(names::bitrate_result), "≈1024Kbps     ≈1Mbps");
 
-        choose(window_, "组合框3", 1);
-        type_all(window_, {{"编辑框9", "1"}, {"编辑框6", "0"}, {"编辑框7", "0"}, {"编辑框8", "1"}});
-        click(find(window_, "按钮4"));
-        QCOMPARE(window_.text("透明标签12"), "≈8388608Kbps     ≈8192Mbps");
+        choose(window_, names::file_size_unit, 1);
+        type_all(window_, {{names::file_size, "1"},
+                           {names::bitrate_hours, "0"},
+                           {names::bitrate_minutes, "0"},
+                           {names::bitrate_seconds, "1"}});
+        click(find(window_, names::bitrate_compute));
+        QCOMPARE(window_.text(names::bitrate_result), "≈8388608Kbps     ≈8192Mbps");
 
-        click(find(window_, "按钮3"));
-        for (const char* name : {"编辑框6", "编辑框7", "编辑框8", "编辑框9"}) {
+        click(find(window_, names::bitrate_reset));
+        for (std::string_view name : {names::bitrate_hours, names::bitrate_minutes,
+                                      names::bitrate_seconds, names::file_size}) {
             QCOMPARE(window_.text(name), "");
         }
-        QCOMPARE(window_.text("透明标签12"), "≈8388608Kbps     ≈8192Mbps");
-        QCOMPARE(window_.selection("组合框3"), 1);
+        QCOMPARE(window_.text(names::bitrate_result), "≈8388608Kbps     ≈8192Mbps");
+        QCOMPARE(window_.selection(names::file_size_unit), 1);
     }
 
     void uncompressed_with_audio_and_reset() {
-        window_.set_current_page("高级选择夹1", 2);
-        type_all(window_, {{"编辑框10", "1920"},
-                           {"编辑框11", "1080"},
-                           {"编辑框12", "24"},
-                           {"编辑框13", "25"},
-                           {"编辑框14", "10"}});
-        click(find(window_, "按钮5"));
-        QCOMPARE(window_.text("透明标签18"), "≈1483MB≈1.45GB");
+        window_.set_current_page(names::tabs, names::uncompressed_page);
+        type_all(window_, {{names::frame_width, "1920"},
+                           {names::frame_height, "1080"},
+                           {names::colour_depth, "24"},
+                           {names::frame_rate, "25"},
+                           {names::duration, "10"}});
+        click(find(window_, names::uncompressed_compute));
+        QCOMPARE(window_.text(names::uncompressed_result), "≈1483MB≈1.45GB");
 
         // 48000 Hz, 16 bit, stereo, 10 s: 1920000 bytes, one more MB.
-        type_all(window_, {{"编辑框15", "48000"}, {"编辑框16", "16"}});
-        click(find(window_, "按钮5"));
-        QCOMPARE(window_.text("透明标签18"), "≈1484MB≈1.45GB");
+        type_all(window_, {{names::sample_rate, "48000"}, {names::sample_size, "16"}});
+        click(find(window_, names::uncompressed_compute));
+        QCOMPARE(window_.text(names::uncompressed_result), "≈1484MB≈1.45GB");
 
-        choose(window_, "组合框4", 0); // mono: 960000 bytes, under one MB
-        click(find(window_, "按钮5"));
-        QCOMPARE(window_.text("透明标签18"), "≈1483MB≈1.45GB");
+        choose(window_, names::channels, 0); // mono: 960000 bytes, under one MB
+        click(find(window_, names::uncompressed_compute));
+        QCOMPARE(window_.text(names::uncompressed_result), "≈1483MB≈1.45GB");
 
-        click(find(window_, "按钮6"));
-        for (const char* name :
-             {"编辑框10", "编辑框11", "编辑框12", "编辑框13", "编辑框14", "编辑框15", "编辑框16"}) {
+        click(find(window_, names::uncompressed_reset));
+        for (std::string_view name :
+             {names::frame_width, names::frame_height, names::colour_depth, names::frame_rate,
+              names::duration, names::sample_rate, names::sample_size}) {
             QCOMPARE(window_.text(name), "");
         }
-        QCOMPARE(window_.text("透明标签18"), "≈1483MB≈1.45GB");
-        QCOMPARE(window_.selection("组合框4"), 0);
+        QCOMPARE(window_.text(names::uncompressed_result), "≈1483MB≈1.45GB");
+        QCOMPARE(window_.selection(names::channels), 0);
     }
 
     // A typed channel text selects no item and counts as stereo.
     void typed_channel_text_counts_two_channels() {
-        window_.set_current_page("高级选择夹1", 2);
-        auto* channels = find<QComboBox>(window_, "组合框4");
+        window_.set_current_page(names::tabs, names::uncompressed_page);
+        auto* channels = find<QComboBox>(window_, names::channels);
         click(channels->lineEdit());
         QTest::keyClick(channels->lineEdit(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(channels->lineEdit(), QStringLiteral("2ch"));
-        QCOMPARE(window_.selection("组合框4"), -1);
-        type_all(window_, {{"编辑框15", "48000"}, {"编辑框16", "16"}, {"编辑框14", "10"}});
-        click(find(window_, "按钮5"));
-        QCOMPARE(window_.text("透明标签18"), "≈1MB≈0GB");
+        QCOMPARE(window_.selection(names::channels), -1);
+        type_all(
+            window_,
+            {{names::sample_rate, "48000"}, {names::sample_size, "16"}, {names::duration, "10"}});
+        click(find(window_, names::uncompressed_compute));
+        QCOMPARE(window_.text(names::uncompressed_result), "≈1MB≈0GB");
         QCOMPARE(channels->count(), 2);
     }
 
     // A running time typed as "0" empties on the click, so the message shows
     // and the line stays as it was.
     void missing_running_time_shows_the_message() {
-        window_.set_current_page("高级选择夹1", 2);
-        type_all(window_, {{"编辑框10", "640"}, {"编辑框11", "480"}, {"编辑框14", "0"}});
+        window_.set_current_page(names::tabs, names::uncompressed_page);
+        type_all(
+            window_,
+            {{names::frame_width, "640"}, {names::frame_height, "480"}, {names::duration, "0"}});
 
         QString text, title;
         int buttons = 0;
         bool no_icon = false, no_owner = false, application_modal = false;
-        when_modal([&](QWidget* modal) {
+        const WhenModal on_box([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box != nullptr);
             text = box->text();
@@ -162,11 +166,11 @@ private slots:
             no_owner = box->parentWidget() == nullptr;
             application_modal = box->windowModality() == Qt::ApplicationModal;
             // The main window takes no input meanwhile.
-            click(find(window_, "按钮6"));
-            QCOMPARE(window_.text("编辑框10"), "640");
+            click(find(window_, names::uncompressed_reset));
+            QCOMPARE(window_.text(names::frame_width), "640");
             box->button(QMessageBox::Ok)->click();
         });
-        click(find(window_, "按钮5"));
+        click(find(window_, names::uncompressed_compute));
 
         QCOMPARE(text, QStringLiteral("请填入视频/音频时长"));
         QCOMPARE(title, QStringLiteral("信息："));
@@ -174,13 +178,13 @@ private slots:
         QVERIFY(no_icon);
         QVERIFY(no_owner);
         QVERIFY(application_modal);
-        QCOMPARE(window_.text("编辑框14"), "");
-        QCOMPARE(window_.text("透明标签18"), "视频大小估算");
+        QCOMPARE(window_.text(names::duration), "");
+        QCOMPARE(window_.text(names::uncompressed_result), "视频大小估算");
     }
 
 private:
     Window window_;
 };
 
-QUORVEX_TEST_CLASS(PagesTest)
+QUORVEX_TEST_MAIN(PagesTest)
 #include "pages_test.moc"

@@ -1,6 +1,6 @@
-#include "rendered_text.h"
+#include "tests/app/rendered_text.h"
 
-#include "text_colours.h"
+#include "app/text_colours.h"
 
 #include <map>
 

@@ -1,10 +1,11 @@
 // Renders each page of the main window, with realistic inputs computed, and
 // the support window to PNG files; with "dark", the pages on a dark palette
 // as dark-*.png. Usage: app_screenshots OUTPUT_DIR [dark]
-#include "builder.h"
-#include "gui_helpers.h"
-#include "main_window_design.h"
-#include "rendered_text.h"
+#include "app/builder.h"
+#include "app/design_names.h"
+#include "app/main_window_design.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/rendered_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,13 +23,13 @@ using namespace quorvex;
 
 namespace {
 
-void fill(const Window& w, std::initializer_list<std::pair<const char*, const char*>> texts) {
+void fill(const Window& w, std::initializer_list<std::pair<std::string_view, const char*>> texts) {
     for (const auto& [name, text] : texts) {
         w.set_text(name, text);
     }
 }
 
-void press(const Window& w, const char* button) {
+void press(const Window& w, std::string_view button) {
     qobject_cast<QAbstractButton*>(w.control(button))->click();
 }
 
@@ -63,27 +64,28 @@ int main(int argc, char** argv) {
     Window w = test::open_main_window();
     bool ok = true;
 
-    fill(w, {{"编辑框1", "2000"}, {"编辑框2", "128"}, {"编辑框3", "1"}});
-    press(w, "按钮1");
+    fill(w, {{names::video_rate, "2000"}, {names::audio_rate, "128"}, {names::size_hours, "1"}});
+    press(w, names::size_compute);
     ok &= save(w.widget(), dir, prefix + QStringLiteral("file-size.png"));
 
-    w.set_current_page("高级选择夹1", 1);
-    fill(w, {{"编辑框9", "700"}, {"编辑框6", "1"}, {"编辑框7", "30"}});
-    press(w, "按钮4");
+    w.set_current_page(names::tabs, names::bitrate_page);
+    fill(w,
+         {{names::file_size, "700"}, {names::bitrate_hours, "1"}, {names::bitrate_minutes, "30"}});
+    press(w, names::bitrate_compute);
     ok &= save(w.widget(), dir, prefix + QStringLiteral("bitrate.png"));
 
-    w.set_current_page("高级选择夹1", 2);
-    fill(w, {{"编辑框10", "1920"},
-             {"编辑框11", "1080"},
-             {"编辑框12", "24"},
-             {"编辑框13", "25"},
-             {"编辑框15", "48000"},
-             {"编辑框16", "16"},
-             {"编辑框14", "60"}});
-    press(w, "按钮5");
+    w.set_current_page(names::tabs, names::uncompressed_page);
+    fill(w, {{names::frame_width, "1920"},
+             {names::frame_height, "1080"},
+             {names::colour_depth, "24"},
+             {names::frame_rate, "25"},
+             {names::sample_rate, "48000"},
+             {names::sample_size, "16"},
+             {names::duration, "60"}});
+    press(w, names::uncompressed_compute);
     ok &= save(w.widget(), dir, prefix + QStringLiteral("uncompressed.png"));
 
-    w.set_current_page("高级选择夹1", 3);
+    w.set_current_page(names::tabs, names::help_page);
     ok &= save(w.widget(), dir, prefix + QStringLiteral("help.png"));
 
     if (!dark) {

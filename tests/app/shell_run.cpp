@@ -1,6 +1,7 @@
 // The whole program from its entry point: it starts, shows the main window,
 // and when the window is closed with Esc it ends with exit code 0.
-#include "shell.h"
+#include "app/design_names.h"
+#include "app/shell.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,7 +15,8 @@ void close_main_window_with_escape() {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == u"主窗口" && top->isVisible()) {
+            if (top->objectName() == quorvex::to_qstring(quorvex::names::main_window) &&
+                top->isVisible()) {
                 poll->stop();
                 std::printf("shown: %s\n", qPrintable(top->windowTitle()));
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

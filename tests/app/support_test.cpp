@@ -1,7 +1,8 @@
 // The help page and the modal support window, through real events.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "modal_helpers.h"
+#include "app/design_names.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/modal_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -33,7 +34,7 @@ struct SupportSeen {
 SupportSeen press_support_button(Window& w) {
     SupportSeen seen;
     QWidget* main = w.widget();
-    when_modal([&](QWidget* support) {
+    const WhenModal on_support([&](QWidget* support) {
         seen.modal = support->windowModality() == Qt::ApplicationModal;
         seen.parentless = support->parentWidget() == nullptr;
         seen.caption = support->windowTitle();
@@ -43,12 +44,10 @@ SupportSeen press_support_button(Window& w) {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         seen.expected_position =
             screen.topLeft() + centred_position(screen.size(), support->frameGeometry().size());
-        if (auto* box = support->findChild<QLabel*>(QStringLiteral("图片框1"))) {
-            seen.picture = box->pixmap().toImage();
-        }
+        seen.picture = find<QLabel>(Window(support), names::support_picture)->pixmap().toImage();
 
         // The main window takes no input: not a tab click, not Esc.
-        auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("高级选择夹1"));
+        auto* tabs = find<QTabWidget>(w, names::tabs);
         QTabBar* bar = tabs->tabBar();
         QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {},
                           bar->mapTo(main, bar->tabRect(0).center()));
@@ -59,8 +58,8 @@ SupportSeen press_support_button(Window& w) {
 
         QTest::keyClick(support->windowHandle(), Qt::Key_Escape);
     });
-    w.set_current_page("高级选择夹1", 3);
-    click(w.control("按钮7"));
+    w.set_current_page(names::tabs, names::help_page);
+    click(w.control(names::support_button));
     return seen;
 }
 
@@ -72,14 +71,14 @@ class SupportTest : public QObject {
 private slots:
     void help_texts_byte_for_byte() {
         Window w = open_main_window();
-        QCOMPARE(w.text("透明标签30"),
+        QCOMPARE(w.text(names::plain_formula),
                  "普通视频：\r\n\r\n视频文件体积：(音频码率+视频码率) x 时长 / 8");
-        QCOMPARE(w.text("透明标签31"),
+        QCOMPARE(w.text(names::uncompressed_formulas),
                  "未压缩视频：\r\n\r\n文件大小 = 视频大小 + 音频大小\r\n\r\n"
                  "视频大小 = 画面尺寸 * 彩色位数（bit）* 帧数 * 时长\r\n\r\n"
                  "音频大小 = 采样频率（Hz）* 采样位数（bit）* 声道数 * 时长\r\n");
-        QCOMPARE(w.text("按钮7"), "支持作者");
-        auto* formulas = qobject_cast<QLabel*>(w.control("透明标签31"));
+        QCOMPARE(w.text(names::support_button), "支持作者");
+        auto* formulas = qobject_cast<QLabel*>(w.control(names::uncompressed_formulas));
         QVERIFY(formulas->wordWrap());
         QCOMPARE(formulas->alignment(), Qt::AlignLeft | Qt::AlignTop);
         close_window(w);
@@ -101,12 +100,12 @@ private slots:
 
         // Back in the main window: the help page is current and takes input.
         QVERIFY(w.exists());
-        QCOMPARE(w.current_page("高级选择夹1"), 3);
+        QCOMPARE(w.current_page(names::tabs), 3);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        auto* bar = qobject_cast<QTabWidget*>(w.control("高级选择夹1"))->tabBar();
+        auto* bar = qobject_cast<QTabWidget*>(w.control(names::tabs))->tabBar();
         QTest::mouseClick(w.widget()->windowHandle(), Qt::LeftButton, {},
                           bar->mapTo(w.widget(), bar->tabRect(0).center()));
-        QCOMPARE(w.current_page("高级选择夹1"), 0);
+        QCOMPARE(w.current_page(names::tabs), 0);
         close_window(w);
     }
 
@@ -117,7 +116,7 @@ private slots:
         const auto support_windows = [] {
             int n = 0;
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                n += top->objectName() == u"支持窗口" ? 1 : 0;
+                n += top->objectName() == to_qstring(names::support_window) ? 1 : 0;
             }
             return n;
         };
@@ -133,5 +132,5 @@ private slots:
     }
 };
 
-QUORVEX_TEST_CLASS(SupportTest)
+QUORVEX_TEST_MAIN(SupportTest)
 #include "support_test.moc"

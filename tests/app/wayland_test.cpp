@@ -1,7 +1,8 @@
 // The program under a Wayland compositor (tests/app/with_weston): the main
 // window appears and computes through Qt's Wayland plugin.
-#include "app_test_main.h"
-#include "gui_helpers.h"
+#include "app/design_names.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -21,24 +22,24 @@ private slots:
         QVERIFY(w.widget()->windowHandle()->isExposed());
         QCOMPARE(w.caption(), "Quorvex V1.01");
 
-        type_into(find(w, "编辑框1"), QStringLiteral("2000"));
-        type_into(find(w, "编辑框2"), QStringLiteral("128"));
-        type_into(find(w, "编辑框3"), QStringLiteral("1"));
-        click(find(w, "按钮1"));
-        QCOMPARE(w.text("透明标签4"), "≈450MB     ≈0.44GB");
+        type_into(find(w, names::video_rate), QStringLiteral("2000"));
+        type_into(find(w, names::audio_rate), QStringLiteral("128"));
+        type_into(find(w, names::size_hours), QStringLiteral("1"));
+        click(find(w, names::size_compute));
+        QCOMPARE(w.text(names::size_result), "≈450MB     ≈0.44GB");
 
-        w.set_current_page("高级选择夹1", 1);
-        type_into(find(w, "编辑框9"), QStringLiteral("700"));
-        type_into(find(w, "编辑框6"), QStringLiteral("1"));
-        type_into(find(w, "编辑框7"), QStringLiteral("30"));
-        click(find(w, "按钮4"));
-        QVERIFY(!w.text("透明标签12").empty());
-        QVERIFY(w.text("透明标签12") != "视频码率估算");
+        w.set_current_page(names::tabs, names::bitrate_page);
+        type_into(find(w, names::file_size), QStringLiteral("700"));
+        type_into(find(w, names::bitrate_hours), QStringLiteral("1"));
+        type_into(find(w, names::bitrate_minutes), QStringLiteral("30"));
+        click(find(w, names::bitrate_compute));
+        QVERIFY(!w.text(names::bitrate_result).empty());
+        QVERIFY(w.text(names::bitrate_result) != "视频码率估算");
 
-        QTest::keyClick(find(w, "编辑框9"), Qt::Key_Escape);
+        QTest::keyClick(find(w, names::file_size), Qt::Key_Escape);
         QTRY_VERIFY(!w.exists());
     }
 };
 
-QUORVEX_TEST_CLASS(WaylandTest)
+QUORVEX_TEST_MAIN(WaylandTest)
 #include "wayland_test.moc"

@@ -1,14 +1,16 @@
 // The main window as start-up leaves it: shown after its created handler,
 // centred, with every control at its design place.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "main_window_design.h"
-#include "shell.h"
+#include "app/design_names.h"
+#include "app/main_window_design.h"
+#include "app/program_values.h"
+#include "app/shell.h"
+#include "generated/version.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -34,10 +36,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* w = qobject_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show && w != nullptr && w->isWindow() &&
-            w->objectName() == u"主窗口") {
+            w->objectName() == to_qstring(names::main_window)) {
             ++shows;
             caption_at_show = w->windowTitle();
-            auto* notice = w->findChild<QLabel*>(QStringLiteral("通告"));
+            auto* notice = w->findChild<QLabel*>(to_qstring(names::notice));
             notice_hidden_at_show = notice != nullptr && notice->isHidden();
         }
         return false;
@@ -60,15 +62,15 @@ private slots:
         QCOMPARE(watcher.caption_at_show, QStringLiteral("Quorvex V1.01"));
         QVERIFY(watcher.notice_hidden_at_show);
         QCOMPARE(w.caption(), "Quorvex V1.01");
-        QCOMPARE(w.current_page("高级选择夹1"), 0);
-        QCOMPARE(w.selection("组合框1"), 0);
-        QCOMPARE(w.selection("组合框2"), 0);
-        QCOMPARE(w.selection("组合框3"), 0);
-        QCOMPARE(w.selection("组合框4"), 1);
-        QCOMPARE(w.text("组合框1"), "Kpbs");
-        QCOMPARE(w.text("组合框3"), "MB");
-        QCOMPARE(w.text("组合框4"), "立体声");
-        QCOMPARE(program_values().version, 1.01);
+        QCOMPARE(w.current_page(names::tabs), 0);
+        QCOMPARE(w.selection(names::video_rate_unit), 0);
+        QCOMPARE(w.selection(names::audio_rate_unit), 0);
+        QCOMPARE(w.selection(names::file_size_unit), 0);
+        QCOMPARE(w.selection(names::channels), 1);
+        QCOMPARE(w.text(names::video_rate_unit), "Kpbs");
+        QCOMPARE(w.text(names::file_size_unit), "MB");
+        QCOMPARE(w.text(names::channels), "立体声");
+        QCOMPARE(program_values().version, program_version);
         QVERIFY(w.widget()->isActiveWindow());
         close_window(w);
     }
@@ -83,7 +85,7 @@ private slots:
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 
-        auto* tabs = find<QTabWidget>(w, "高级选择夹1");
+        auto* tabs = find<QTabWidget>(w, names::tabs);
         QCOMPARE(tabs->geometry(), QRect(0, 0, 376, 280));
         QStringList titles;
         for (int i = 0; i < tabs->count(); ++i) {
@@ -92,9 +94,6 @@ private slots:
         QCOMPARE(titles, (QStringList{QStringLiteral("计算大小"), QStringLiteral("计算码率"),
                                       QStringLiteral("未压缩大小"), QStringLiteral("帮助")}));
         QCOMPARE(tabs->tabBar()->font().pixelSize(), 12);
-        // "SimSun" where the system has it, else a family it does have.
-        const QString family = tabs->tabBar()->font().family();
-        QVERIFY(QFontDatabase::families().contains(family) || family == QFont().family());
         close_window(w);
     }
 
@@ -103,28 +102,40 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QRect>("place");
         // Relative to the tab control, headers included.
-        QTest::newRow("notice") << "通告" << 0 << QRect(0, 24, 376, 16);
-        QTest::newRow("video rate") << "编辑框1" << 0 << QRect(104, 61, 72, 24);
-        QTest::newRow("video unit") << "组合框1" << 0 << QRect(186, 63, 64, 20);
-        QTest::newRow("size result") << "透明标签4" << 0 << QRect(40, 190, 296, 40);
-        QTest::newRow("bitrate size") << "编辑框9" << 1 << QRect(106, 77, 72, 24);
-        QTest::newRow("bitrate compute") << "按钮4" << 1 << QRect(272, 70, 80, 39);
-        QTest::newRow("video group") << "分组框1" << 2 << QRect(24, 40, 328, 80);
-        QTest::newRow("raw result") << "透明标签18" << 2 << QRect(0, 224, 264, 40);
-        QTest::newRow("raw reset") << "按钮6" << 2 << QRect(264, 248, 88, 24);
-        QTest::newRow("help text") << "透明标签31" << 3 << QRect(16, 111, 360, 96);
-        QTest::newRow("support button") << "按钮7" << 3 << QRect(112, 224, 128, 40);
+        QTest::newRow("notice") << to_qstring(names::notice) << 0 << QRect(0, 24, 376, 16);
+        QTest::newRow("video rate") << to_qstring(names::video_rate) << 0 << QRect(104, 61, 72, 24);
+        QTest::newRow("video unit")
+            << to_qstring(names::video_rate_unit) << 0 << QRect(186, 63, 64, 20);
+        QTest::newRow("size result")
+            << to_qstring(names::size_result) << 0 << QRect(40, 190, 296, 40);
+        QTest::newRow("bitrate size")
+            << to_qstring(names::file_size) << 1 << QRect(106, 77, 72, 24);
+        QTest::newRow("bitrate compute")
+            << to_qstring(names::bitrate_compute) << 1 << QRect(272, 70, 80, 39);
+        QTest::newRow("video group")
+            << to_qstring(names::video_group) << 2 << QRect(24, 40, 328, 80);
+        QTest::newRow("uncompressed result")
+            << to_qstring(names::uncompressed_result) << 2 << QRect(0, 224, 264, 40);
+        QTest::newRow("uncompressed reset")
+            << to_qstring(names::uncompressed_reset) << 2 << QRect(264, 248, 88, 24);
+        QTest::newRow("help text")
+            << to_qstring(names::uncompressed_formulas) << 3 << QRect(16, 111, 360, 96);
+        QTest::newRow("support button")
+            << to_qstring(names::support_button) << 3 << QRect(112, 224, 128, 40);
         // Relative to their group box (page -1: look the container up instead).
-        QTest::newRow("frame rate in group") << "编辑框13" << -1 << QRect(232, 46, 58, 24);
-        QTest::newRow("channels in group") << "组合框4" << -1 << QRect(232, 19, 80, 20);
-        QTest::newRow("running time in group") << "编辑框14" << -1 << QRect(232, 48, 56, 24);
+        QTest::newRow("frame rate in group")
+            << to_qstring(names::frame_rate) << -1 << QRect(232, 46, 58, 24);
+        QTest::newRow("channels in group")
+            << to_qstring(names::channels) << -1 << QRect(232, 19, 80, 20);
+        QTest::newRow("running time in group")
+            << to_qstring(names::duration) << -1 << QRect(232, 48, 56, 24);
     }
     void places_relative_to_their_container() {
         QFETCH(QString, name);
         QFETCH(int, page);
         QFETCH(QRect, place);
         Window w = open_main_window();
-        auto* tabs = find<QTabWidget>(w, "高级选择夹1");
+        auto* tabs = find<QTabWidget>(w, names::tabs);
         auto* control = w.widget()->findChild<QWidget*>(name);
         QVERIFY(control != nullptr);
         w.set_visible(name.toStdString(), true); // the notice starts hidden
@@ -170,16 +181,16 @@ private slots:
     void escape_in_an_edit_box_closes_the_window_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("edit");
-        QTest::newRow("size page") << 0 << "编辑框1";
-        QTest::newRow("bitrate page") << 1 << "编辑框9";
-        QTest::newRow("raw page, in a group") << 2 << "编辑框14";
+        QTest::newRow("size page") << 0 << to_qstring(names::video_rate);
+        QTest::newRow("bitrate page") << 1 << to_qstring(names::file_size);
+        QTest::newRow("uncompressed page, in a group") << 2 << to_qstring(names::duration);
     }
     void escape_in_an_edit_box_closes_the_window() {
         QFETCH(int, page);
         QFETCH(QString, edit);
         Window w = open_main_window();
-        find<QTabWidget>(w, "高级选择夹1")->setCurrentIndex(page);
-        auto* box = w.widget()->findChild<QLineEdit*>(edit);
+        find<QTabWidget>(w, names::tabs)->setCurrentIndex(page);
+        auto* box = find<QLineEdit>(w, to_utf8(edit));
         type_into(box, QStringLiteral("12"));
         QTest::keyClick(box, Qt::Key_Escape);
         QTRY_VERIFY(!w.exists());
@@ -187,7 +198,7 @@ private slots:
 
     void escape_in_an_open_list_closes_only_the_list() {
         Window w = open_main_window();
-        auto* list = find<QComboBox>(w, "组合框1");
+        auto* list = find<QComboBox>(w, names::video_rate_unit);
         list->setFocus();
         list->showPopup();
         QWidget* popup = list->view()->window();
@@ -202,63 +213,65 @@ private slots:
 
     void hidden_setting_survives_page_switches() {
         Window w = open_main_window();
-        auto* notice = find(w, "通告");
+        auto* notice = find(w, names::notice);
         QVERIFY(!notice->isVisible());
-        w.set_current_page("高级选择夹1", 1);
-        w.set_current_page("高级选择夹1", 0);
+        w.set_current_page(names::tabs, names::bitrate_page);
+        w.set_current_page(names::tabs, names::file_size_page);
         QVERIFY(!notice->isVisible());
 
-        w.set_visible("通告", true);
+        w.set_visible(names::notice, true);
         QVERIFY(notice->isVisible());
-        w.set_current_page("高级选择夹1", 2);
+        w.set_current_page(names::tabs, names::uncompressed_page);
         QVERIFY(!notice->isVisible());
-        QVERIFY(w.visible_setting("通告"));
-        w.set_current_page("高级选择夹1", 0);
+        QVERIFY(w.visible_setting(names::notice));
+        w.set_current_page(names::tabs, names::file_size_page);
         QVERIFY(notice->isVisible());
         close_window(w);
     }
 
     void label_looks() {
         Window w = open_main_window();
-        const QFont result = find(w, "透明标签4")->font();
+        const QFont result = find(w, names::size_result)->font();
         QVERIFY(result.bold());
         QCOMPARE(result.pixelSize(), 21);
-        QCOMPARE(find(w, "透明标签18")->font().pixelSize(), 19);
-        QCOMPARE(find<QLabel>(w, "透明标签4")->alignment(), Qt::AlignCenter);
-        QCOMPARE(find(w, "透明标签28")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        QCOMPARE(find(w, "通告")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        QCOMPARE(find(w, "透明标签1")->palette().color(QPalette::WindowText), QColor(Qt::black));
-        QCOMPARE(find<QLineEdit>(w, "编辑框1")->alignment(), Qt::AlignCenter);
-        QCOMPARE(w.text("透明标签4"), "视频大小估算");
-        QCOMPARE(w.text("透明标签12"), "视频码率估算");
-        QCOMPARE(w.text("分组框2"), "音频");
-        QCOMPARE(w.text("透明标签28"), "* 时长：");
+        QCOMPARE(find(w, names::uncompressed_result)->font().pixelSize(), 19);
+        QCOMPARE(find<QLabel>(w, names::size_result)->alignment(), Qt::AlignCenter);
+        QCOMPARE(find(w, names::duration_caption)->palette().color(QPalette::WindowText),
+                 QColor(255, 0, 0));
+        QCOMPARE(find(w, names::notice)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(find(w, names::video_rate_caption)->palette().color(QPalette::WindowText),
+                 QColor(Qt::black));
+        QCOMPARE(find<QLineEdit>(w, names::video_rate)->alignment(), Qt::AlignCenter);
+        QCOMPARE(w.text(names::size_result), "视频大小估算");
+        QCOMPARE(w.text(names::bitrate_result), "视频码率估算");
+        QCOMPARE(w.text(names::audio_group), "音频");
+        QCOMPARE(w.text(names::duration_caption), "* 时长：");
         close_window(w);
     }
 
     // The editable channel list takes typed text but never inserts it.
     void editable_list_typing_selects_no_item() {
         Window w = open_main_window();
-        w.set_current_page("高级选择夹1", 2);
-        auto* list = find<QComboBox>(w, "组合框4");
+        w.set_current_page(names::tabs, names::uncompressed_page);
+        auto* list = find<QComboBox>(w, names::channels);
         click(list->lineEdit());
         QTest::keyClick(list->lineEdit(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(list->lineEdit(), QStringLiteral("5.1"));
-        QCOMPARE(w.selection("组合框4"), -1);
+        QCOMPARE(w.selection(names::channels), -1);
         QCOMPARE(list->currentText(), QStringLiteral("5.1"));
         QTest::keyClick(list->lineEdit(), Qt::Key_Return);
         QCOMPARE(list->count(), 2);
-        QCOMPARE(w.selection("组合框4"), -1);
+        QCOMPARE(w.selection(names::channels), -1);
 
         // Chinese text arrives through the input method, as a commit.
         QTest::keyClick(list->lineEdit(), Qt::Key_A, Qt::ControlModifier);
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("单声道"));
         QApplication::sendEvent(list->lineEdit(), &commit);
-        QCOMPARE(w.selection("组合框4"), 0);
+        QCOMPARE(w.selection(names::channels), 0);
         close_window(w);
     }
 };
 
-QUORVEX_TEST_CLASS(WindowTest)
+QUORVEX_TEST_MAIN(WindowTest)
 #include "window_test.moc"

@@ -1,4 +1,4 @@
-#include "application_icon.h"
+#include "assets/application_icon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "jpeg_decode.h"
-#include "support_picture.h"
+#include "assets/support_picture.h"
+#include "picture/jpeg_decode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // Qt's own texts in the user's language: the message box's button and the
 // edit boxes' context menu, read from what is shown.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "modal_helpers.h"
-#include "qt_translations.h"
+#include "app/design_names.h"
+#include "app/qt_translations.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/modal_helpers.h"
+#include "tests/app/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,10 +44,10 @@ private slots:
 
         Window w = open_main_window();
         // The missing running time's message box, from a real click.
-        w.set_current_page("高级选择夹1", 2);
+        w.set_current_page(names::tabs, names::uncompressed_page);
         QString shown_button;
         QString shown_text;
-        when_modal([&](QWidget* modal) {
+        const WhenModal on_box([&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 shown_text = box->text();
                 QAbstractButton* button = box->buttons().value(0);
@@ -54,13 +55,13 @@ private slots:
                 click(button);
             }
         });
-        click(find(w, "按钮5"));
+        click(find(w, names::uncompressed_compute));
         QCOMPARE(shown_text, QStringLiteral("请填入视频/音频时长"));
         QCOMPARE(shown_button, ok);
 
         // The context menu of an edit box, from a real right click.
-        w.set_current_page("高级选择夹1", 0);
-        QWidget* edit = find(w, "编辑框1");
+        w.set_current_page(names::tabs, names::file_size_page);
+        QWidget* edit = find(w, names::video_rate);
         QTest::mouseClick(w.widget()->windowHandle(), Qt::RightButton, {},
                           edit->mapTo(w.widget(), edit->rect().center()));
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
@@ -71,7 +72,7 @@ private slots:
         }
         menu->close();
         QVERIFY2(items.contains(copy), qPrintable(items.join(u'|')));
-        QCOMPARE(w.text("按钮1"), "计算");
+        QCOMPARE(w.text(names::size_compute), "计算");
 
         QCoreApplication::removeTranslator(translator);
         delete translator;
@@ -79,5 +80,5 @@ private slots:
     }
 };
 
-QUORVEX_TEST_CLASS(TranslationTest)
-#include "translations_test.moc"
+QUORVEX_TEST_MAIN(TranslationTest)
+#include "translation_test.moc"

@@ -1,4 +1,4 @@
-#include "jpeg_decode.h"
+#include "picture/jpeg_decode.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,10 +1,11 @@
 // Text colours on light and dark palettes, read off the rendered window: the
 // design's black and red on a light palette, readable contrast on a dark one,
 // and a palette change taking effect while the window is open.
-#include "app_test_main.h"
-#include "gui_helpers.h"
-#include "rendered_text.h"
-#include "text_colours.h"
+#include "app/design_names.h"
+#include "app/text_colours.h"
+#include "tests/app/gui_helpers.h"
+#include "tests/app/rendered_text.h"
+#include "tests/app/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,22 +28,22 @@ enum class Designed { Black, Red, Control };
 struct TextKind {
     const char* kind;
     int page;
-    const char* control;
+    names::Name control;
     Designed designed;
 };
 
 // One control of each kind of text the window draws.
 const TextKind text_kinds[] = {
-    {"caption", 0, "透明标签1", Designed::Black},
-    {"notice", 0, "通告", Designed::Red},
-    {"result line", 0, "透明标签4", Designed::Black},
-    {"button", 0, "按钮1", Designed::Control},
-    {"edit box", 0, "编辑框1", Designed::Control},
-    {"list", 0, "组合框1", Designed::Control},
-    {"tab title", 0, "高级选择夹1", Designed::Control},
-    {"group title", 2, "分组框1", Designed::Control},
-    {"red caption", 2, "透明标签28", Designed::Red},
-    {"help text", 3, "透明标签30", Designed::Black},
+    {"caption", 0, names::video_rate_caption, Designed::Black},
+    {"notice", 0, names::notice, Designed::Red},
+    {"result line", 0, names::size_result, Designed::Black},
+    {"button", 0, names::size_compute, Designed::Control},
+    {"edit box", 0, names::video_rate, Designed::Control},
+    {"list", 0, names::video_rate_unit, Designed::Control},
+    {"tab title", 0, names::tabs, Designed::Control},
+    {"group title", 2, names::video_group, Designed::Control},
+    {"red caption", 2, names::duration_caption, Designed::Red},
+    {"help text", 3, names::plain_formula, Designed::Black},
 };
 
 // Where the control draws its text, in window coordinates.
@@ -67,15 +68,15 @@ QRect text_area(QWidget* control, QWidget* window) {
 
 // Fills in what each kind shows: a computed result, typed digits, a notice.
 void show_texts(const Window& w) {
-    type_into(find(w, "编辑框1"), QStringLiteral("2000"));
-    type_into(find(w, "编辑框3"), QStringLiteral("1"));
-    click(find(w, "按钮1"));
-    w.set_visible("通告", true);
-    w.set_text("通告", "有新的版本，请更新");
+    type_into(find(w, names::video_rate), QStringLiteral("2000"));
+    type_into(find(w, names::size_hours), QStringLiteral("1"));
+    click(find(w, names::size_compute));
+    w.set_visible(names::notice, true);
+    w.set_text(names::notice, "有新的版本，请更新");
 }
 
 RenderedText read_kind(const Window& w, const TextKind& kind) {
-    w.set_current_page("高级选择夹1", kind.page);
+    w.set_current_page(names::tabs, kind.page);
     QApplication::processEvents();
     const QImage image = w.widget()->grab().toImage();
     return read_text(image, text_area(find(w, kind.control), w.widget()));
@@ -175,5 +176,5 @@ private slots:
     }
 };
 
-QUORVEX_TEST_CLASS(ColourTest)
-#include "colours_test.moc"
+QUORVEX_TEST_MAIN(ColourTest)
+#include "colour_test.moc"

@@ -1,0 +1,39 @@
+// The entry point of an app test executable, one Qt Test class each:
+//   QUORVEX_TEST_MAIN(WindowTest)
+// runs the class under the program's own conditions (a QApplication, the
+// default floating-point environment). A control name the window does not
+// have fails the test function that used it.
+#pragma once
+
+#include "app/window.h"
+#include "tests/app/gui_helpers.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cfenv>
+#include <string>
+
+namespace quorvex::test {
+
+inline void fail_test_on_unknown_name(std::string_view window, std::string_view name) {
+    const std::string message =
+        "window \"" + std::string(window) + "\" has no control named \"" + std::string(name) + "\"";
+    QTest::qFail(message.c_str(), __FILE__, __LINE__);
+}
+
+} // namespace quorvex::test
+
+#define QUORVEX_TEST_MAIN(Class)                                                                   \
+    int main(int argc, char** argv) {                                                              \
+        QApplication app(argc, argv);                                                              \
+        std::fesetenv(FE_DFL_ENV);                                                                 \
+        quorvex::set_unknown_name_handler(quorvex::test::fail_test_on_unknown_name);               \
+        int status = 0;                                                                            \
+        {                                                                                          \
+            Class test;                                                                            \
+            status = QTest::qExec(&test, argc, argv);                                              \
+        }                                                                                          \
+        quorvex::test::release_stand_ins();                                                        \
+        return status;                                                                             \
+    }

@@ -1,18 +1,16 @@
-// fetch_latest against servers that never finish the handshake: it must give
-// up at its deadline with nothing, and leave no connection behind.
+// The update check against hostile servers on 127.0.0.1, played by the
+// tests' own scripted MySQL server: the check must end by its deadline, stay
+// within its byte budget and its memory, use nothing that came late, and
+// answer no login but mysql_native_password.
 #include "update/update_check.h"
+
+#include "support/loopback.h"
+#include "support/peak_memory.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <future>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -20,30 +18,31 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using loopback::Connection;
+using loopback::ScriptedServer;
+namespace wire = loopback::wire;
 
-// A MariaDB greeting (protocol 10, mysql_native_password), header included.
-std::string greeting() {
-    std::string body;
-    body += '\x0a';
-    body += std::string("5.5.5-10.11.0-MariaDB") + '\0';
-    body += std::string("\x01\x00\x00\x00", 4); // connection id
-    body += "abcdefgh";                         // scramble, first part
-    body += '\0';                               // filler
-    body += "\xFF\xF7";                         // capabilities, low
-    body += '\x21';                             // character set
-    body += std::string("\x02\x00", 2);         // status
-    body += "\xFF\x81";                         // capabilities, high
-    body += '\x15';                             // scramble length
-    body += std::string(10, '\0');              // reserved
-    body += std::string("ijklmnopqrst") + '\0'; // scramble, second part
-    body += std::string("mysql_native_password") + '\0';
-    std::string packet;
-    packet += static_cast<char>(body.size() & 0xFF);
-    packet += static_cast<char>((body.size() >> 8) & 0xFF);
-    packet += static_cast<char>((body.size() >> 16) & 0xFF);
-    packet += '\0'; // sequence number
-    return packet + body;
+// Room for a loaded 2-core machine and Valgrind on top of the bounds.
+constexpr auto kLateMargin = 1500ms;
+// What the check may add to the process's peak memory, whatever the server
+// sends. The program's promise is about 20 MB.
+constexpr std::size_t kMemoryMarginKib = 20 * 1024;
+
+update::Endpoint at(const ScriptedServer& server) {
+    return {"127.0.0.1", server.port()};
 }
+
+bool plugin_file_loaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("/plugin/") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------- servers that never answer
 
 enum class Behaviour {
     Silent,      // accepts, then never sends a byte
@@ -51,140 +50,273 @@ enum class Behaviour {
     FullBacklog, // never accepts; its queue is full, so a connect never completes
 };
 
-// A listener on 127.0.0.1 with a port of its own, served by one thread.
-class Listener {
-public:
-    explicit Listener(Behaviour behaviour) : behaviour_(behaviour) {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (listen_fd_ < 0)
-            throw std::runtime_error("socket failed");
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listen_fd_, 0) != 0 ||
-            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ::close(listen_fd_);
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
-        if (behaviour_ == Behaviour::FullBacklog) {
-            // A backlog of 0 holds one connection that nobody accepts; further
-            // connection requests are dropped without an answer.
-            filler_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (filler_fd_ < 0 ||
-                ::connect(filler_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-                throw std::runtime_error("cannot fill the backlog");
-            closed_.set_value(true);
-        } else {
-            thread_ = std::thread([this] { serve(); });
-        }
-    }
-
-    ~Listener() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (filler_fd_ >= 0)
-            ::close(filler_fd_);
-        ::close(listen_fd_);
-    }
-
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    unsigned port() const { return port_; }
-
-    // True once the accepted connection has been closed by the client.
-    bool client_closed_within(std::chrono::milliseconds wait) {
-        auto closed = closed_.get_future();
-        return closed.wait_for(wait) == std::future_status::ready && closed.get();
-    }
-
-private:
-    void serve() {
-        int fd = -1;
-        while (!stop_ && fd < 0) {
-            pollfd pfd{listen_fd_, POLLIN, 0};
-            if (::poll(&pfd, 1, 20) > 0)
-                fd = ::accept(listen_fd_, nullptr, nullptr);
-        }
-        if (fd < 0)
-            return;
-        const std::string bytes = greeting();
-        std::size_t sent = 0;
-        auto next_byte = Clock::now();
-        bool closed = false;
-        while (!stop_ && !closed) {
-            if (behaviour_ == Behaviour::Drip && sent < bytes.size() && Clock::now() >= next_byte) {
-                if (::send(fd, bytes.data() + sent, 1, MSG_NOSIGNAL) == 1)
-                    ++sent;
-                next_byte += 200ms;
-            }
-            pollfd pfd{fd, POLLIN, 0};
-            if (::poll(&pfd, 1, 20) > 0) {
-                char buffer[256];
-                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-                closed = got <= 0;
-            }
-        }
-        ::close(fd);
-        closed_.set_value(closed);
-    }
-
-    Behaviour behaviour_;
-    int listen_fd_ = -1;
-    int filler_fd_ = -1;
-    unsigned port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::promise<bool> closed_;
-    std::thread thread_;
-};
-
-struct HostileCase {
+struct StallCase {
     const char* name;
     Behaviour behaviour;
 };
-void PrintTo(const HostileCase& v, std::ostream* os) {
+void PrintTo(const StallCase& v, std::ostream* os) {
     *os << v.name;
 }
 
-class HostileServer : public ::testing::TestWithParam<HostileCase> {};
+class StallingServer : public ::testing::TestWithParam<StallCase> {};
 
-TEST_P(HostileServer, GivesUpAtTheDeadlineWithNothing) {
-    Listener listener(GetParam().behaviour);
+TEST_P(StallingServer, GivesUpAtTheDeadlineWithNothing) {
+    const Behaviour behaviour = GetParam().behaviour;
+    bool client_closed = false;
+    std::optional<loopback::Listener> full;
+    std::optional<ScriptedServer> server;
+    unsigned port = 0;
+    if (behaviour == Behaviour::FullBacklog) {
+        full.emplace(0);
+        full->fill_backlog();
+        port = full->port();
+    } else {
+        server.emplace([&](Connection& c, const std::atomic<bool>& stopping) {
+            if (behaviour == Behaviour::Drip) {
+                for (const char byte : wire::greeting()) {
+                    if (stopping || !c.send(std::string_view(&byte, 1)))
+                        break;
+                    std::this_thread::sleep_for(200ms);
+                }
+            }
+            client_closed = c.closed_within(4s);
+        });
+        port = server->port();
+    }
     // Shorter than each of the library's own 3 s waits, so the deadline is
     // what ends the check.
     const auto deadline = 1500ms;
     const auto start = Clock::now();
-    const update::Latest latest = update::fetch_latest({"127.0.0.1", listener.port()}, deadline);
+    const update::Latest latest = update::fetch_latest({"127.0.0.1", port}, deadline);
     const auto elapsed = Clock::now() - start;
 
     EXPECT_EQ(latest, update::Latest{});
     // Not sooner: the server really held the check up until the deadline.
     EXPECT_GE(elapsed, deadline - 100ms);
-    EXPECT_LT(elapsed, deadline + 1s);
-    EXPECT_TRUE(listener.client_closed_within(2s)) << "the connection was left open";
+    EXPECT_LT(elapsed, deadline + kLateMargin);
+    if (server) {
+        ASSERT_TRUE(server->finished_within(5s));
+        EXPECT_TRUE(client_closed) << "the connection was left open";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Listeners, HostileServer,
-                         ::testing::Values(HostileCase{"Silent", Behaviour::Silent},
-                                           HostileCase{"Drip", Behaviour::Drip},
-                                           HostileCase{"FullBacklog", Behaviour::FullBacklog}),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Listeners, StallingServer,
+                         ::testing::Values(StallCase{"Silent", Behaviour::Silent},
+                                           StallCase{"Drip", Behaviour::Drip},
+                                           StallCase{"FullBacklog", Behaviour::FullBacklog}),
+                         [](const ::testing::TestParamInfo<StallCase>& info) {
                              return std::string(info.param.name);
                          });
 
-TEST(HostileServerDefaults, SilentServerEndsWithinTheDefaultDeadline) {
-    Listener listener(Behaviour::Silent);
+TEST(StallingServerDefaults, SilentServerEndsWithinTheDefaultDeadline) {
+    ScriptedServer server([](Connection& c, const std::atomic<bool>&) { c.closed_within(8s); });
     const auto start = Clock::now();
-    const update::Latest latest = update::fetch_latest({"127.0.0.1", listener.port()});
+    const update::Latest latest = update::fetch_latest(at(server));
     const auto elapsed = Clock::now() - start;
 
     EXPECT_EQ(latest, update::Latest{});
-    EXPECT_LT(elapsed, 5s + 1500ms);
-    EXPECT_TRUE(listener.client_closed_within(2s)) << "the connection was left open";
+    EXPECT_LT(elapsed, 5s + kLateMargin);
+    EXPECT_TRUE(server.finished_within(2s)) << "the connection was left open";
 }
+
+// -------------------------------------------------- servers that keep sending
+
+const std::vector<std::string> kColumns = {"id", "mark", "ver", "note", "upaddress"};
+
+std::vector<std::optional<std::string>> table_row(const char* ver) {
+    return {"1", "1", ver, "note", "http://example.com/"};
+}
+
+struct FloodCase {
+    const char* name;
+    std::size_t budget;              // what the session may take from the server
+    std::chrono::microseconds pause; // between batches of rows; 0: as fast as it can
+    bool ends_before_the_deadline;   // the budget, not the deadline, ends it
+};
+void PrintTo(const FloodCase& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class RowFlood : public ::testing::TestWithParam<FloodCase> {};
+
+// The server sends rows for 8 s, the newer version 3 s after the deadline:
+// neither the time nor the memory of the check follows it, and the late row
+// is never used.
+TEST_P(RowFlood, EndsByTheDeadlineWithinTheMemoryBound) {
+    const FloodCase& c = GetParam();
+    const auto deadline = 5s;
+    ScriptedServer server([&](Connection& conn, const std::atomic<bool>& stopping) {
+        auto sequence = loopback::answer_up_to_rows(conn, kColumns);
+        if (!sequence)
+            return;
+        const auto start = Clock::now();
+        std::string batch;
+        for (int i = 0; i < 64; ++i)
+            batch += wire::row((*sequence)++, table_row("1.00"));
+        while (!stopping && Clock::now() - start < 8s) {
+            if (Clock::now() - start > deadline + 3s) {
+                if (!conn.send(wire::row((*sequence)++, table_row("9.99"))))
+                    return;
+            } else {
+                for (std::size_t i = 0; i < 64; ++i)
+                    batch[i * (batch.size() / 64) + 3] = static_cast<char>((*sequence)++);
+                if (!conn.send(batch))
+                    return; // the client went away
+            }
+            if (c.pause.count() > 0)
+                std::this_thread::sleep_for(c.pause);
+        }
+        conn.send(wire::eof((*sequence)++));
+    });
+
+    ASSERT_TRUE(peak_memory::reset());
+    const std::size_t before = peak_memory::kib();
+    update::AnswerReader reader;
+    const auto start = Clock::now();
+    const bool complete = update::read_update_table(at(server), start + deadline, c.budget, reader);
+    const auto elapsed = Clock::now() - start;
+    const std::size_t peak = peak_memory::kib();
+
+    EXPECT_FALSE(complete);
+    EXPECT_NE(reader.latest().version, 9.99) << "a row sent after the deadline was used";
+    EXPECT_LT(elapsed, deadline + kLateMargin);
+    if (c.ends_before_the_deadline) {
+        EXPECT_LT(elapsed, deadline);
+    }
+    EXPECT_LT(peak - before, kMemoryMarginKib) << "peak grew from " << before << " KiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, RowFlood,
+    ::testing::Values(
+        // The budget ends it long before the deadline.
+        FloodCase{"FullSpeed", update::byte_budget, 0us, true},
+        // Without a budget the deadline still holds while the server sends
+        // faster than the client reads.
+        FloodCase{"FullSpeedNoBudget", std::numeric_limits<std::size_t>::max(), 0us, false},
+        // Slow enough to stay within the budget until the deadline.
+        FloodCase{"UnderTheBudget", update::byte_budget, 20ms, false}),
+    [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// One answer too big to take: a 16 MB note, or many rows of 1 MB notes
+// adding up past the budget, all sent well inside the deadline.
+struct BigCase {
+    const char* name;
+    std::size_t note_bytes;
+    int rows;
+};
+void PrintTo(const BigCase& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class OverBudget : public ::testing::TestWithParam<BigCase> {};
+
+TEST_P(OverBudget, FailsSilentlyAtOnce) {
+    const BigCase& c = GetParam();
+    ScriptedServer server([&](Connection& conn, const std::atomic<bool>&) {
+        auto sequence = loopback::answer_up_to_rows(conn, kColumns);
+        if (!sequence)
+            return;
+        // Sent in pieces, so that the server holds no copy of the note.
+        const std::string before_note = std::string("\x01"
+                                                    "1\x01"
+                                                    "1\x04"
+                                                    "9.99") +
+                                        wire::length_prefix(c.note_bytes);
+        const std::string after_note = wire::length_prefix(9) + "http://x/";
+        const std::size_t size = before_note.size() + c.note_bytes + after_note.size();
+        for (int i = 0; i < c.rows; ++i) {
+            const std::string prefix{
+                static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
+                static_cast<char>((size >> 16) & 0xFF), static_cast<char>((*sequence)++)};
+            if (!conn.send(prefix + before_note) || !conn.send_repeated('x', c.note_bytes) ||
+                !conn.send(after_note))
+                return;
+        }
+        conn.send(wire::eof((*sequence)++));
+    });
+    ASSERT_TRUE(peak_memory::reset());
+    const std::size_t before = peak_memory::kib();
+    const auto start = Clock::now();
+    const update::Latest latest = update::fetch_latest(at(server));
+    const auto elapsed = Clock::now() - start;
+    const std::size_t peak = peak_memory::kib();
+
+    EXPECT_EQ(latest, update::Latest{});
+    EXPECT_LT(elapsed, 5s);
+    EXPECT_LT(peak - before, kMemoryMarginKib);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OverBudget,
+                         ::testing::Values(BigCase{"SixteenMegabyteNote", 16'000'000, 1},
+                                           BigCase{"ManyMegabyteRows", 1'000'000, 40}),
+                         [](const ::testing::TestParamInfo<BigCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(WithinBudget, AnswerJustUnderTheBudgetIsRead) {
+    const std::string note(1'000'000, 'n');
+    ScriptedServer server([&](Connection& conn, const std::atomic<bool>&) {
+        auto sequence = loopback::answer_up_to_rows(conn, kColumns);
+        if (!sequence)
+            return;
+        conn.send(wire::row((*sequence)++, {"1", "1", "1.02", note, "http://x/"}));
+        conn.send(wire::eof((*sequence)++));
+        conn.closed_within(5s);
+    });
+    const update::Latest latest = update::fetch_latest(at(server));
+    EXPECT_EQ(latest, (update::Latest{1.02, note, "http://x/"}));
+}
+
+// ------------------------------------------------------------ the login
+
+struct SwitchCase {
+    const char* name;
+    std::string plugin;
+    bool answered; // the client goes on with the login
+};
+void PrintTo(const SwitchCase& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class AuthSwitch : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(AuthSwitch, OnlyNativePasswordIsAnswered) {
+    const SwitchCase& c = GetParam();
+    std::optional<std::string> reply;
+    ScriptedServer server([&](Connection& conn, const std::atomic<bool>&) {
+        if (!conn.send(wire::greeting()) || !conn.read_packet(3s))
+            return;
+        if (!conn.send(wire::auth_switch(2, c.plugin)))
+            return;
+        reply = conn.read_packet(3s); // then stays silent
+        conn.closed_within(5s);
+    });
+    const auto start = Clock::now();
+    const update::Latest latest = update::fetch_latest(at(server));
+    const auto elapsed = Clock::now() - start;
+    ASSERT_TRUE(server.finished_within(6s));
+
+    EXPECT_EQ(latest, update::Latest{});
+    EXPECT_FALSE(plugin_file_loaded());
+    if (c.answered) {
+        // The scrambled password, never the password itself.
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->size(), 20u);
+        EXPECT_EQ(reply->find("Xe530468"), std::string::npos);
+    } else {
+        EXPECT_FALSE(reply.has_value()) << "the client answered the switch";
+        EXPECT_LT(elapsed, 1s) << "the check did not end at once";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, AuthSwitch,
+    ::testing::Values(SwitchCase{"NativePassword", "mysql_native_password", true},
+                      SwitchCase{"Password", "password", false}, SwitchCase{"Empty", "", false},
+                      SwitchCase{"Dialog", "dialog", false},
+                      SwitchCase{"ClearPassword", "mysql_clear_password", false},
+                      SwitchCase{"NativePrefix", "mysql_native_passwordx", false}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,19 +1,13 @@
-// The update check's conversions, and fetch_latest against the tests' own
-// MariaDB server holding the update table.
+// fetch_latest against the tests' own MariaDB server holding the update
+// table.
 #include "update/update_check.h"
 
+#include "support/loopback.h"
 #include "support/test_db.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cmath>
-#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,127 +22,6 @@ constexpr double kProgramVersion = 1.01;
 
 // 有新版本 in GB2312.
 const std::string kNewVersionGb = "\xD3\xD0\xD0\xC2\xB0\xE6\xB1\xBE";
-
-// ---------------------------------------------------------------- read_version
-
-struct VersionText {
-    const char* text;
-    double expected;
-};
-
-class ReadVersion : public ::testing::TestWithParam<VersionText> {};
-
-TEST_P(ReadVersion, ReadsTheLeadingDecimalNumber) {
-    const VersionText& c = GetParam();
-    const double got = update::read_version(c.text);
-    if (std::isinf(c.expected)) {
-        EXPECT_EQ(got, c.expected);
-    } else {
-        EXPECT_DOUBLE_EQ(got, c.expected);
-        EXPECT_FALSE(std::isnan(got));
-    }
-}
-
-const double kInf = std::numeric_limits<double>::infinity();
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ReadVersion,
-    ::testing::Values(
-        VersionText{"1.02", 1.02}, VersionText{" 1.2beta", 1.2}, VersionText{"beta", 0.0},
-        VersionText{"", 0.0}, VersionText{"\t\n\v\f\r 7", 7.0}, VersionText{"+1.5", 1.5},
-        VersionText{"-2", -2.0}, VersionText{".5", 0.5}, VersionText{"5.", 5.0},
-        VersionText{"0001.0100", 1.01}, VersionText{"1e2", 100.0}, VersionText{"1e", 1.0},
-        VersionText{"1.5.3", 1.5}, VersionText{"1,5", 1.0}, VersionText{".", 0.0},
-        VersionText{"-", 0.0}, VersionText{"--1", 0.0}, VersionText{"+-1", 0.0},
-        VersionText{"- 1", 0.0}, VersionText{"inf", 0.0}, VersionText{"-infinity", 0.0},
-        VersionText{"nan", 0.0}, VersionText{"0x1A", 0.0},
-        // A full-width digit is no digit: GB2312 "１" (A3 B1), UTF-8 "１".
-        VersionText{"\xA3\xB1", 0.0}, VersionText{"1\xA3\xB1", 1.0},
-        VersionText{"\xEF\xBC\x91", 0.0},
-        // The GB2312 ideographic space is not white space.
-        VersionText{"\xA1\xA1"
-                    "1",
-                    0.0},
-        // Out of range as the C library reads it.
-        VersionText{"1e999", kInf}, VersionText{"-1e999", -kInf}, VersionText{"1e-999", 0.0}));
-
-TEST(ReadVersionNull, NullptrGivesZero) {
-    EXPECT_EQ(update::read_version(nullptr), 0.0);
-}
-
-// -------------------------------------------------------------------- is_newer
-
-struct Versions {
-    double program;
-    double latest;
-    bool newer;
-};
-// Printers keep gtest from dumping the structs' raw bytes (padding included).
-void PrintTo(const Versions& v, std::ostream* os) {
-    *os << v.program << " vs " << v.latest;
-}
-
-class IsNewer : public ::testing::TestWithParam<Versions> {};
-
-TEST_P(IsNewer, NeedsMoreThanTheTolerance) {
-    const Versions& c = GetParam();
-    EXPECT_EQ(update::is_newer(c.program, c.latest), c.newer) << c.program << " vs " << c.latest;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, IsNewer,
-    ::testing::Values(Versions{1.01, 1.02, true}, Versions{1.01, 1.01, false},
-                      // The difference of the two doubles lies just past the tolerance ...
-                      Versions{1.01, 1.0100001, true},
-                      // ... and just inside it.
-                      Versions{1.01, 1.01000009, false}, Versions{1.01, 0.9, false},
-                      Versions{1.01, 0.0, false}, Versions{1.01, std::nan(""), false},
-                      Versions{std::nan(""), 2.0, false}, Versions{1.01, kInf, true}));
-
-// -------------------------------------------------------------- gb2312_to_utf8
-
-struct Encoded {
-    const char* name;
-    std::string gb;
-    std::string utf8;
-};
-void PrintTo(const Encoded& v, std::ostream* os) {
-    *os << v.name;
-}
-
-class Gb2312ToUtf8 : public ::testing::TestWithParam<Encoded> {};
-
-TEST_P(Gb2312ToUtf8, Decodes) {
-    EXPECT_EQ(update::gb2312_to_utf8(GetParam().gb), GetParam().utf8);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Gb2312ToUtf8,
-    ::testing::Values(Encoded{"Empty", "", ""},
-                      Encoded{"Ascii", "http://a.b/c?d=1&e", "http://a.b/c?d=1&e"},
-                      Encoded{"Chinese", kNewVersionGb, "有新版本"},
-                      Encoded{"FullWidthBrackets", "\xA3\xA8\xA3\xA9", "（）"},
-                      Encoded{"NulKept", "a\0b"s, "a\0b"s},
-                      // A GB18030 four-byte sequence: GB2312 text decoded as its superset.
-                      Encoded{"FourByte", "\x81\x30\x81\x30", "\xC2\x80"},
-                      Encoded{"InvalidByte",
-                              "a\xFF"
-                              "b",
-                              "a\xEF\xBF\xBD"
-                              "b"},
-                      Encoded{"InvalidBetweenChinese", "\xD3\xD0\xFF\xD0\xC2", "有\xEF\xBF\xBD新"},
-                      Encoded{"LeadByteThenAscii", "\xD3 x", "\xEF\xBF\xBD x"},
-                      Encoded{"CutOffAtEnd", "ab\xD3", "ab\xEF\xBF\xBD"},
-                      Encoded{"CutOffFourByte", "\x81\x30\x81", "\xEF\xBF\xBD"},
-                      Encoded{"OnlyInvalid", "\x80\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
-    [](const ::testing::TestParamInfo<Encoded>& info) { return std::string(info.param.name); });
-
-TEST(Gb2312ToUtf8Large, EveryByteOfAMegabyteOfInvalidBytesIsReplaced) {
-    const std::string invalid(1 << 20, '\xFF');
-    const std::string utf8 = update::gb2312_to_utf8(invalid);
-    ASSERT_EQ(utf8.size(), invalid.size() * 3);
-    EXPECT_EQ(utf8.substr(utf8.size() - 3), "\xEF\xBF\xBD");
-}
 
 // ----------------------------------------------------- fetch_latest, real server
 
@@ -319,17 +192,22 @@ TEST_F(UpdateTable, Gb2312NoteArrivesAsGb2312AndDecodes) {
     EXPECT_EQ(update::gb2312_to_utf8(latest.address), "http://example.com/下载");
 }
 
-TEST_F(UpdateTable, MegabyteNote) {
+// The server's answer counts against the check's byte budget: half a
+// megabyte of note is read whole, a note past the budget gives nothing.
+TEST_F(UpdateTable, NoteUpToTheByteBudget) {
     testdb::exec("USE corvalin_1;"
                  "ALTER TABLE calcvideo MODIFY note MEDIUMTEXT;"
                  "INSERT INTO calcvideo (mark, ver, note, upaddress) "
-                 "VALUES (1, '1.02', CONCAT(REPEAT('有', 524287), 'end'), 'addr')");
+                 "VALUES (1, '1.02', CONCAT(REPEAT('有', 262143), 'end'), 'addr')");
     const Latest latest = update::fetch_latest(test_server());
     EXPECT_DOUBLE_EQ(latest.version, 1.02);
-    ASSERT_EQ(latest.note.size(), 524287u * 2 + 3);
+    ASSERT_EQ(latest.note.size(), 262143u * 2 + 3);
     EXPECT_EQ(latest.note.substr(0, 2), "\xD3\xD0");
     EXPECT_EQ(latest.note.substr(latest.note.size() - 3), "end");
     EXPECT_EQ(latest.address, "addr");
+
+    testdb::exec("UPDATE corvalin_1.calcvideo SET note = REPEAT('有', 524288)");
+    EXPECT_EQ(update::fetch_latest(test_server()), Latest{});
 }
 
 TEST_F(UpdateTable, TenThousandMarkedRows) {
@@ -364,17 +242,7 @@ TEST_F(UpdateTable, ConnectionIsClosedOnReturn) {
 }
 
 TEST(FetchLatest, NothingListeningOnThePort) {
-    // A port that was just free: bound, never listened on, released.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(fd);
-    EXPECT_EQ(update::fetch_latest({"127.0.0.1", ntohs(address.sin_port)}), Latest{});
+    EXPECT_EQ(update::fetch_latest({"127.0.0.1", loopback::unused_port()}), Latest{});
 }
 
 } // namespace

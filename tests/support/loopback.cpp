@@ -1,0 +1,282 @@
+#include "loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace loopback {
+
+namespace wire {
+std::string length_prefix(std::size_t size);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+sockaddr_in loopback_address(unsigned port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
+
+// A socket bound to 127.0.0.1 and its port.
+int bound_socket(unsigned port, unsigned& bound_port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("loopback: socket failed");
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address = loopback_address(port);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("loopback: cannot bind 127.0.0.1:" + std::to_string(port));
+    }
+    bound_port = ntohs(address.sin_port);
+    return fd;
+}
+
+int milliseconds_until(Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
+std::string length_encoded(std::string_view text) {
+    return wire::length_prefix(text.size()) + std::string(text);
+}
+
+} // namespace
+
+unsigned unused_port() {
+    unsigned port = 0;
+    ::close(bound_socket(0, port));
+    return port;
+}
+
+Listener::Listener(int backlog, unsigned port) {
+    fd_ = bound_socket(port, port_);
+    if (::listen(fd_, backlog) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("loopback: cannot listen");
+    }
+}
+
+Listener::~Listener() {
+    if (filler_fd_ >= 0)
+        ::close(filler_fd_);
+    ::close(fd_);
+}
+
+int Listener::accept(std::chrono::milliseconds wait) {
+    pollfd pfd{fd_, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(wait.count())) <= 0)
+        return -1;
+    return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void Listener::fill_backlog() {
+    filler_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback_address(port_);
+    if (filler_fd_ < 0 ||
+        ::connect(filler_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("loopback: cannot fill the backlog");
+}
+
+Connection::~Connection() {
+    ::close(fd_);
+}
+
+bool Connection::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+bool Connection::send_repeated(char byte, std::size_t count) {
+    const std::string block(64 * 1024, byte);
+    while (count > 0) {
+        const std::size_t n = std::min(count, block.size());
+        if (!send(std::string_view(block).substr(0, n)))
+            return false;
+        count -= n;
+    }
+    return true;
+}
+
+bool Connection::fill(std::size_t wanted, Clock::time_point until) {
+    while (pending_.size() < wanted && !closed_) {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (::poll(&pfd, 1, milliseconds_until(until)) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            closed_ = true;
+        else
+            pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return pending_.size() >= wanted;
+}
+
+std::optional<std::string> Connection::read_packet(std::chrono::milliseconds wait) {
+    const auto until = Clock::now() + wait;
+    if (!fill(4, until))
+        return std::nullopt;
+    const std::size_t length = static_cast<unsigned char>(pending_[0]) |
+                               static_cast<unsigned char>(pending_[1]) << 8 |
+                               static_cast<unsigned char>(pending_[2]) << 16;
+    if (!fill(4 + length, until))
+        return std::nullopt;
+    std::string body = pending_.substr(4, length);
+    pending_.erase(0, 4 + length);
+    return body;
+}
+
+bool Connection::closed_within(std::chrono::milliseconds wait) {
+    const auto until = Clock::now() + wait;
+    while (!closed_ && Clock::now() < until) {
+        pending_.clear();
+        fill(1, until);
+    }
+    return closed_;
+}
+
+namespace wire {
+
+std::string length_prefix(std::size_t size) {
+    std::string out;
+    if (size < 251) {
+        out += static_cast<char>(size);
+    } else if (size < (1u << 16)) {
+        out += '\xFC';
+        out += static_cast<char>(size & 0xFF);
+        out += static_cast<char>((size >> 8) & 0xFF);
+    } else {
+        out += '\xFD';
+        out += static_cast<char>(size & 0xFF);
+        out += static_cast<char>((size >> 8) & 0xFF);
+        out += static_cast<char>((size >> 16) & 0xFF);
+    }
+    return out;
+}
+
+std::string packet(std::uint8_t sequence, std::string_view body) {
+    std::string out;
+    out += static_cast<char>(body.size() & 0xFF);
+    out += static_cast<char>((body.size() >> 8) & 0xFF);
+    out += static_cast<char>((body.size() >> 16) & 0xFF);
+    out += static_cast<char>(sequence);
+    return out + std::string(body);
+}
+
+std::string greeting() {
+    std::string body;
+    body += '\x0a';
+    body += std::string("5.5.5-10.11.0-MariaDB") + '\0';
+    body += std::string("\x01\x00\x00\x00", 4); // connection id
+    body += "abcdefgh";                         // scramble, first part
+    body += '\0';                               // filler
+    body += "\xFF\xF7";                         // capabilities, low
+    body += '\x21';                             // character set
+    body += std::string("\x02\x00", 2);         // status
+    body += "\xFF\x81";                         // capabilities, high
+    body += '\x15';                             // scramble length
+    body += std::string(10, '\0');              // reserved
+    body += std::string("ijklmnopqrst") + '\0'; // scramble, second part
+    body += std::string("mysql_native_password") + '\0';
+    return packet(0, body);
+}
+
+std::string ok(std::uint8_t sequence) {
+    return packet(sequence, std::string("\x00\x00\x00\x02\x00\x00\x00", 7));
+}
+
+std::string eof(std::uint8_t sequence) {
+    return packet(sequence, std::string("\xFE\x00\x00\x02\x00", 5));
+}
+
+std::string auth_switch(std::uint8_t sequence, std::string_view plugin) {
+    return packet(sequence, "\xFE" + std::string(plugin) + '\0' + "abcdefghijklmnopqrst" + '\0');
+}
+
+std::string column(std::uint8_t sequence, std::string_view name) {
+    std::string body = length_encoded("def") + length_encoded("corvalin_1") +
+                       length_encoded("calcvideo") + length_encoded("calcvideo") +
+                       length_encoded(name) + length_encoded(name);
+    body += '\x0c';
+    body += std::string("\x1c\x00", 2);             // character set: gb2312
+    body += std::string("\xFF\xFF\xFF\x00", 4);     // column length
+    body += '\xFD';                                 // VARCHAR
+    body += std::string("\x00\x00\x00\x00\x00", 5); // flags, decimals, filler
+    return packet(sequence, body);
+}
+
+std::string row(std::uint8_t sequence, const std::vector<std::optional<std::string>>& values) {
+    std::string body;
+    for (const auto& value : values)
+        body += value ? length_encoded(*value) : std::string("\xFB");
+    return packet(sequence, body);
+}
+
+} // namespace wire
+
+ScriptedServer::ScriptedServer(Script script) {
+    thread_ = std::thread([this, script = std::move(script)] {
+        int fd = -1;
+        while (!stopping_ && fd < 0)
+            fd = listener_.accept(std::chrono::milliseconds(20));
+        if (fd >= 0) {
+            Connection connection(fd);
+            script(connection, stopping_);
+        }
+        finished_ = true;
+    });
+}
+
+ScriptedServer::~ScriptedServer() {
+    stopping_ = true;
+    thread_.join();
+}
+
+bool ScriptedServer::finished_within(std::chrono::milliseconds wait) {
+    const auto until = Clock::now() + wait;
+    while (!finished_ && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return finished_;
+}
+
+std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
+                                              const std::vector<std::string>& columns) {
+    using namespace std::chrono_literals;
+    if (!connection.send(wire::greeting()) || !connection.read_packet(3s) ||
+        !connection.send(wire::ok(2)))
+        return std::nullopt;
+    if (!connection.read_packet(3s) || !connection.send(wire::ok(1))) // SET NAMES
+        return std::nullopt;
+    if (!connection.read_packet(3s)) // the SELECT
+        return std::nullopt;
+    std::uint8_t sequence = 1;
+    std::string header =
+        wire::packet(sequence++, std::string(1, static_cast<char>(columns.size())));
+    for (const auto& name : columns)
+        header += wire::column(sequence++, name);
+    header += wire::eof(sequence++);
+    if (!connection.send(header))
+        return std::nullopt;
+    return sequence;
+}
+
+} // namespace loopback

@@ -1,0 +1,450 @@
+#include "update/session.h"
+
+#include "update/server.h"
+
+#include <mysql.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+namespace update {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Each single wait of the client library (connect, read, write), in seconds.
+constexpr unsigned kIoTimeoutSeconds = 3;
+// Once the session has failed every wait is answered "timed out" at once and
+// the library fails the call at its next wait. This bounds how often that is
+// repeated before the call is given up as stuck.
+constexpr int kMaxForcedTimeouts = 64;
+// What is taken from the server in one go. The library consumes it and waits
+// for more, which hands control back to the session.
+constexpr std::size_t kChunkBytes = 16 * 1024;
+// The library's requests waiting for the server to take them.
+constexpr std::size_t kMaxPendingToServer = 64 * 1024;
+// A path under which no file can exist: the library looks for plugins there.
+constexpr const char* kNoPluginDirectory = "/dev/null";
+
+// Watches the server's packets until the login has succeeded. The server may
+// ask the client to switch to another authentication plugin (a packet that
+// begins with 0xFE and names the plugin); only the one plugin is accepted.
+class LoginWatch {
+public:
+    // False once the server has asked for anything else.
+    bool feed(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (done_)
+                return true;
+            if (header_.size() < 4) {
+                header_.push_back(c);
+                if (header_.size() == 4) {
+                    left_ = static_cast<unsigned char>(header_[0]) |
+                            static_cast<unsigned char>(header_[1]) << 8 |
+                            static_cast<unsigned char>(header_[2]) << 16;
+                    body_.clear();
+                    if (left_ == 0 && !end_of_packet())
+                        return false;
+                }
+                continue;
+            }
+            if (body_.size() < kKeptBytes)
+                body_.push_back(c);
+            if (--left_ == 0 && !end_of_packet())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // Enough for a switch request naming any plugin the client would take.
+    static constexpr std::size_t kKeptBytes = 512;
+
+    bool end_of_packet() {
+        header_.clear();
+        const bool greeting = packets_++ == 0;
+        if (greeting || body_.empty())
+            return true;
+        switch (static_cast<unsigned char>(body_[0])) {
+        case 0x00: // logged in
+            done_ = true;
+            return true;
+        case 0xFE: { // switch to the plugin named next, zero-terminated
+            const std::size_t end = body_.find('\0', 1);
+            return end != std::string::npos &&
+                   std::string_view(body_).substr(1, end - 1) == server::auth_plugin;
+        }
+        default:
+            return true;
+        }
+    }
+
+    std::string header_;
+    std::string body_;
+    std::size_t left_ = 0;
+    unsigned packets_ = 0;
+    bool done_ = false;
+};
+
+// The connection, driven through the library's non-blocking interface. The
+// library's socket is replaced by one end of a local socket pair; the session
+// holds the other end and the TCP connection to the server, and moves bytes
+// between them only while it waits for the library. So no call of the
+// library can run past the deadline or read more than the session passed on.
+class Session {
+public:
+    Session(Clock::time_point deadline, std::size_t budget)
+        : deadline_(deadline), budget_left_(budget) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() { close(); }
+
+    bool connect(const Endpoint& endpoint) {
+        mysql_ = mysql_init(nullptr);
+        if (mysql_ == nullptr || !configure())
+            return false;
+        const std::string user(server::user);
+        const std::string password(server::password);
+        const std::string database(server::database);
+        MYSQL* connected = nullptr;
+        const int status = mysql_real_connect_start(
+            &connected, mysql_, endpoint.host.c_str(), user.c_str(), password.c_str(),
+            database.c_str(), endpoint.port, /*unix_socket=*/nullptr, /*client_flag=*/0);
+        // A call that ends without waiting has either failed, or talked to
+        // the server without the session in between: neither is used.
+        if (status == 0 || !stand_between()) {
+            failed_ = true;
+            if (status == 0)
+                return false;
+        }
+        drive(status,
+              [&](int events) { return mysql_real_connect_cont(&connected, mysql_, events); });
+        return connected != nullptr && !failed_;
+    }
+
+    // False once the session has failed; the statement's own outcome is not
+    // examined (a failed statement shows in the result).
+    bool query(std::string_view statement) {
+        if (failed_)
+            return false;
+        int ignored = 0;
+        const int status =
+            mysql_real_query_start(&ignored, mysql_, statement.data(), statement.size());
+        drive(status, [&](int events) { return mysql_real_query_cont(&ignored, mysql_, events); });
+        return !failed_;
+    }
+
+    // The result of the last statement, one row at a time; true once every
+    // row has been read in time.
+    bool read_rows(AnswerReader& reader) {
+        if (failed_)
+            return false;
+        MYSQL_RES* result = mysql_use_result(mysql_);
+        if (result == nullptr)
+            return false;
+        const unsigned count = mysql_num_fields(result);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+        bool complete = fields != nullptr;
+        if (complete) {
+            std::vector<std::string_view> names;
+            for (unsigned i = 0; i < count; ++i)
+                names.emplace_back(fields[i].name, fields[i].name_length);
+            reader.columns(names);
+        }
+        std::vector<Value> values(count);
+        while (complete) {
+            MYSQL_ROW row = nullptr;
+            const int status = mysql_fetch_row_start(&row, result);
+            drive(status, [&](int events) { return mysql_fetch_row_cont(&row, result, events); });
+            if (failed_ || row == nullptr) {
+                complete = !failed_ && mysql_errno(mysql_) == 0;
+                break;
+            }
+            const unsigned long* lengths = mysql_fetch_lengths(result);
+            if (lengths == nullptr) {
+                complete = false;
+                break;
+            }
+            for (unsigned i = 0; i < count; ++i) {
+                values[i] = row[i] == nullptr ? Value() : Value(std::in_place, row[i], lengths[i]);
+            }
+            reader.row(values);
+        }
+        // Rows left unread are read and dropped here, under the same bounds.
+        if (!stuck_) {
+            const int status = mysql_free_result_start(result);
+            drive(status, [&](int events) { return mysql_free_result_cont(result, events); });
+        }
+        if (stuck_)
+            mysql_free_result(result); // the connection is cut: nothing left to read
+        return complete && !failed_ && Clock::now() < deadline_;
+    }
+
+    // Says goodbye to the server, but no longer than the time left.
+    void close() {
+        if (mysql_ != nullptr) {
+            if (!stuck_) {
+                const int status = mysql_close_start(mysql_);
+                drive(status, [&](int events) { return mysql_close_cont(mysql_, events); });
+            }
+            if (stuck_) {
+                // A call is still suspended inside the library; with the
+                // server cut off the blocking close cannot wait on anything.
+                cut();
+                mysql_close(mysql_);
+            }
+            mysql_ = nullptr;
+        }
+        close_fd(relay_fd_);
+        close_fd(net_fd_);
+    }
+
+private:
+    bool configure() {
+        const unsigned timeout = kIoTimeoutSeconds;
+        const unsigned protocol = MYSQL_PROTOCOL_TCP;
+        const unsigned no_local_files = 0;
+        const std::size_t max_packet = budget_left_;
+        const std::string allowed(server::auth_plugin);
+        // mysql_init reads no option files (that needs MYSQL_READ_DEFAULT_*),
+        // and connecting with an explicit host, port, user and password takes
+        // nothing from the environment. Neither TLS nor compression is asked
+        // for. The server may not read local files through LOAD DATA LOCAL.
+        // Plugins are looked for where none can be, never in a directory the
+        // environment names.
+        return mysql_options(mysql_, MYSQL_OPT_NONBLOCK, nullptr) == 0 &&
+               mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout) == 0 &&
+               mysql_options(mysql_, MYSQL_OPT_READ_TIMEOUT, &timeout) == 0 &&
+               mysql_options(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &timeout) == 0 &&
+               mysql_options(mysql_, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
+               mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &no_local_files) == 0 &&
+               mysql_options(mysql_, MYSQL_OPT_MAX_ALLOWED_PACKET, &max_packet) == 0 &&
+               mysql_options(mysql_, MYSQL_PLUGIN_DIR, kNoPluginDirectory) == 0 &&
+               mysql_options(mysql_, MARIADB_OPT_RESTRICTED_AUTH, allowed.c_str()) == 0;
+    }
+
+    // Puts the session between the library and the server: the library's
+    // socket number now names one end of a socket pair, and the session keeps
+    // the TCP socket (still connecting) and the pair's other end.
+    bool stand_between() {
+        const int fd = mysql_get_socket(mysql_);
+        if (fd < 0)
+            return false;
+        net_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (net_fd_ < 0)
+            return false;
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
+            return false;
+        const bool replaced = ::dup3(pair[0], fd, O_CLOEXEC) == fd;
+        ::close(pair[0]);
+        relay_fd_ = pair[1];
+        if (!replaced)
+            return false;
+        library_fd_ = fd;
+        return true;
+    }
+
+    // Runs a started non-blocking call to its end. `resume` continues the call
+    // with the events that occurred and returns what it waits for next (0: done).
+    template <typename Resume> void drive(int status, Resume&& resume) {
+        int forced = 0;
+        while (status != 0) {
+            const int events = wait(status);
+            if (failed_ && ++forced > kMaxForcedTimeouts) {
+                stuck_ = true;
+                return;
+            }
+            status = resume(events);
+        }
+    }
+
+    // Moves bytes between the library and the server until the library can
+    // go on with what it waits for (status), its own time-out passes, or the
+    // session fails; says what happened.
+    int wait(int status) {
+        const bool library_timeout = (status & MYSQL_WAIT_TIMEOUT) != 0;
+        const auto library_until =
+            Clock::now() +
+            std::chrono::milliseconds(library_timeout ? mysql_get_timeout_value_ms(mysql_) : 0);
+        for (;;) {
+            if (!failed_ && Clock::now() >= deadline_)
+                cut();
+            if (failed_)
+                return MYSQL_WAIT_TIMEOUT;
+            exchange();
+            if (failed_)
+                continue;
+
+            pollfd fds[3]{};
+            fds[0].fd = library_fd_;
+            if (status & MYSQL_WAIT_READ)
+                fds[0].events |= POLLIN;
+            if (status & MYSQL_WAIT_WRITE)
+                fds[0].events |= POLLOUT;
+            if (status & MYSQL_WAIT_EXCEPT)
+                fds[0].events |= POLLPRI;
+            fds[1].fd = net_fd_;
+            if (!net_connected_ || !to_server_.empty())
+                fds[1].events |= POLLOUT;
+            if (net_connected_ && !server_done_ && to_client_.empty())
+                fds[1].events |= POLLIN;
+            fds[2].fd = relay_fd_;
+            fds[2].events = POLLIN;
+            if (!to_client_.empty())
+                fds[2].events |= POLLOUT;
+
+            const auto now = Clock::now();
+            if (library_timeout && now >= library_until)
+                return MYSQL_WAIT_TIMEOUT;
+            const auto until = library_timeout ? std::min(deadline_, library_until) : deadline_;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+            const int ready =
+                ::poll(fds, 3, static_cast<int>(std::clamp<long long>(left, 0, 60'000)));
+            if (ready < 0 && errno != EINTR) {
+                cut(); // cannot wait: give up as at the deadline
+                continue;
+            }
+            const short library = fds[0].revents;
+            int events = 0;
+            if (library & POLLIN)
+                events |= MYSQL_WAIT_READ;
+            if (library & POLLOUT)
+                events |= MYSQL_WAIT_WRITE;
+            if (library & POLLPRI)
+                events |= MYSQL_WAIT_EXCEPT;
+            if (library & (POLLERR | POLLHUP | POLLNVAL))
+                events |= status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+            if (events != 0)
+                return events;
+        }
+    }
+
+    // Whatever can move now without waiting.
+    void exchange() {
+        char buffer[kChunkBytes];
+        // The library's requests, on to the server.
+        while (to_server_.size() < kMaxPendingToServer) {
+            const ssize_t got = ::recv(relay_fd_, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            if (!server_done_)
+                to_server_.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (server_done_)
+            return flush_to_client();
+        if (!net_connected_) {
+            pollfd pfd{net_fd_, POLLOUT, 0};
+            if (::poll(&pfd, 1, 0) <= 0)
+                return;
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(net_fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+                server_gone();
+                return;
+            }
+            net_connected_ = true;
+        }
+        if (!to_server_.empty()) {
+            const ssize_t sent =
+                ::send(net_fd_, to_server_.data(), to_server_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0)
+                to_server_.erase(0, static_cast<std::size_t>(sent));
+            else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                server_gone();
+        }
+        // The server's answer, a chunk at a time, on to the library.
+        if (to_client_.empty() && !server_done_) {
+            const ssize_t got = ::recv(net_fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                const auto size = static_cast<std::size_t>(got);
+                if (size > budget_left_ || !login_.feed(std::string_view(buffer, size))) {
+                    cut();
+                    return;
+                }
+                budget_left_ -= size;
+                to_client_.assign(buffer, size);
+            } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                server_gone();
+            }
+        }
+        flush_to_client();
+    }
+
+    void flush_to_client() {
+        if (!to_client_.empty()) {
+            const ssize_t sent = ::send(relay_fd_, to_client_.data(), to_client_.size(),
+                                        MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0)
+                to_client_.erase(0, static_cast<std::size_t>(sent));
+        }
+        if (server_done_ && to_client_.empty() && !relay_shut_) {
+            // The library reads the end of the connection after the last byte.
+            ::shutdown(relay_fd_, SHUT_WR);
+            relay_shut_ = true;
+        }
+    }
+
+    void server_gone() {
+        server_done_ = true;
+        close_fd(net_fd_);
+        to_server_.clear();
+    }
+
+    // Ends the conversation: the library finds its connection closed, and
+    // nothing more is taken from the server.
+    void cut() {
+        failed_ = true;
+        close_fd(relay_fd_);
+        close_fd(net_fd_);
+        to_client_.clear();
+        to_server_.clear();
+    }
+
+    static void close_fd(int& fd) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    MYSQL* mysql_ = nullptr;
+    Clock::time_point deadline_;
+    std::size_t budget_left_; // bytes the server may still send
+    LoginWatch login_;
+    int library_fd_ = -1; // the library's socket number, now a socket-pair end
+    int relay_fd_ = -1;   // the session's end of the pair
+    int net_fd_ = -1;     // the TCP connection to the server
+    bool net_connected_ = false;
+    bool server_done_ = false; // the server closed or failed its side
+    bool relay_shut_ = false;
+    std::string to_client_;
+    std::string to_server_;
+    bool failed_ = false; // past the deadline, over budget, a refused login, or cut off
+    bool stuck_ = false;  // a call did not finish even when told it timed out
+};
+
+} // namespace
+
+bool read_update_table(const Endpoint& endpoint, Clock::time_point deadline, std::size_t budget,
+                       AnswerReader& reader) {
+    Session session(deadline, budget);
+    if (!session.connect(endpoint))
+        return false;
+    session.query(server::set_names);
+    if (!session.query(server::select_latest))
+        return false;
+    if (!session.read_rows(reader))
+        return false;
+    session.close(); // nothing more to ask: do not keep the connection open
+    return true;
+}
+
+} // namespace update

@@ -1,0 +1,40 @@
+// One conversation with the update server over the MariaDB Connector/C:
+// log in, send the two statements, read the answer a row at a time. Every
+// byte the server sends passes through the session on its way to the client
+// library, so the session keeps hold of time, volume and the login.
+#pragma once
+
+#include "update/answer.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace update {
+
+// Where the update table lives: a numeric IPv4 address and a TCP port.
+struct Endpoint {
+    std::string host;
+    unsigned port = 3306;
+};
+
+// The most the check accepts from the server, all packets together. A real
+// answer takes a few hundred bytes.
+inline constexpr std::size_t byte_budget = std::size_t{1} << 20;
+
+// Logs in as the update account, sends the two statements and hands the
+// result's column names and then each row, in the order received, to reader.
+// True only when the whole result was read before `deadline` and within
+// `budget` bytes from the server; reader may then have seen some rows, which
+// the caller must not use. Returns by the deadline plus a few milliseconds
+// whatever the server does: each wait of the client library, and each call
+// of it while the server keeps sending, is bounded by the deadline. The
+// connection is closed before returning.
+//
+// The login answers mysql_native_password only: a request to switch to any
+// other authentication ends the session at once, before the client library
+// sees it, and the library loads no plugin file.
+bool read_update_table(const Endpoint& endpoint, std::chrono::steady_clock::time_point deadline,
+                       std::size_t budget, AnswerReader& reader);
+
+} // namespace update

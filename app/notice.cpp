@@ -12,6 +12,60 @@
 
 namespace quorvex {
 
+namespace {
+
+// Only absolute http and https addresses with a host are ever opened.
+std::optional<QUrl> openable_url(std::string_view address) {
+    QUrl url(to_qstring(address), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty()) {
+        return url;
+    }
+    return std::nullopt;
+}
+
+// Length in bytes of the UTF-8 sequence that starts with `lead`.
+std::size_t sequence_length(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xF0) {
+        return 4;
+    }
+    if (lead >= 0xE0) {
+        return 3;
+    }
+    return 2;
+}
+
+} // namespace
+
+std::string one_line(std::string_view text, std::size_t max_characters) {
+    std::string line;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (characters == max_characters) {
+            line += "…";
+            break;
+        }
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = std::min(sequence_length(lead), text.size() - i);
+        const std::string_view character = text.substr(i, length);
+        // C0 and C1 controls, DEL, and the line and paragraph separators.
+        const bool control = lead < 0x20 || lead == 0x7F ||
+                             (character >= "\u0080" && character <= "\u009F") ||
+                             character == "\u2028" || character == "\u2029";
+        if (control) {
+            line += ' ';
+        } else {
+            line += character;
+        }
+        i += length;
+        ++characters;
+    }
+    return line;
+}
+
 void check_for_update(Window w, const update::Endpoint& server) {
     ProgramValues& values = program_values();
     const update::Latest latest = update::fetch_latest(server);
@@ -22,24 +76,19 @@ void check_for_update(Window w, const update::Endpoint& server) {
         w.set_visible(names::notice, false);
         return;
     }
+    const std::string note = one_line(values.notice_text, notice_characters);
     w.set_visible(names::notice, true);
-    w.set_text(names::notice, values.notice_text);
+    w.set_text(names::notice, note);
+    std::string tip = note;
+    if (openable_url(values.update_address)) {
+        tip += '\n';
+        tip += one_line(values.update_address, notice_characters);
+    }
+    w.set_tooltip(names::notice, tip);
     w.set_caption(
         estimate::join_texts({"Quorvex V", estimate::number_to_text(values.version), "（有新的版本",
                               estimate::number_to_text(latest.version), "）"}));
 }
-
-namespace {
-// Only absolute http and https addresses with a host are ever opened.
-std::optional<QUrl> openable_url(std::string_view address) {
-    QUrl url(to_qstring(address), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty()) {
-        return url;
-    }
-    return std::nullopt;
-}
-} // namespace
 
 void open_update_address(Window, MousePress) {
     if (const std::optional<QUrl> url = openable_url(program_values().update_address)) {

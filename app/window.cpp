@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextDocument>
 
 #include <string>
 #include <utility>
@@ -105,6 +106,28 @@ void Window::set_text(std::string_view name, std::string_view text) const {
         list->setEditText(t);
     } else if (auto* box = qobject_cast<QGroupBox*>(c)) {
         box->setTitle(t);
+    }
+}
+
+// Qt takes a tooltip that looks like markup as rich text: the text is
+// escaped and marked as rich text, so that it always shows as it is.
+std::string Window::tooltip(std::string_view name) const {
+    QWidget* c = control(name);
+    if (c == nullptr || c->toolTip().isEmpty()) {
+        return {};
+    }
+    QTextDocument document;
+    document.setHtml(c->toolTip());
+    return to_utf8(document.toPlainText());
+}
+
+void Window::set_tooltip(std::string_view name, std::string_view text) const {
+    if (QWidget* c = control(name)) {
+        QString html = to_qstring(text).toHtmlEscaped();
+        html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        c->setToolTip(text.empty() ? QString()
+                                   : QStringLiteral("<p style=\"white-space:pre-wrap\">") + html +
+                                         QStringLiteral("</p>"));
     }
 }
 

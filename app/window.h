@@ -41,6 +41,10 @@ public:
     std::string caption() const { return text({}); }
     void set_caption(std::string_view text) const { set_text({}, text); }
 
+    // A control's tooltip, shown as plain text; lines split at '\n'.
+    std::string tooltip(std::string_view name) const;
+    void set_tooltip(std::string_view name, std::string_view text) const;
+
     // The control's own visible setting, kept across page switches.
     bool visible_setting(std::string_view name) const;
     void set_visible(std::string_view name, bool on) const;

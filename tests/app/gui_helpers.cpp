@@ -2,6 +2,8 @@
 
 #include "app/shell.h"
 
+#include "tests/support/loopback.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
@@ -10,29 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace quorvex::test {
 
 update::Endpoint closed_endpoint() {
-    // Bind an ephemeral port and let it go: nothing listens there afterwards.
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    unsigned port = 9; // discard: closed on test machines
-    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    if (s >= 0) {
-        ::close(s);
-    }
-    return {"127.0.0.1", port};
+    return {"127.0.0.1", loopback::unused_port()};
 }
 
 Window open_main_window(const update::Endpoint& server) {

@@ -7,6 +7,7 @@
 #include "generated/version.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/test_main.h"
+#include "tests/support/loopback.h"
 #include "tests/support/test_db.h"
 
 #include <QDesktopServices>
@@ -14,10 +15,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QUrl>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace quorvex;
 using namespace quorvex::test;
@@ -211,14 +208,55 @@ private slots:
                                             "A");
             close_window(w);
         }
+        // More than the check takes from the server: nothing is used.
         testdb::exec("USE corvalin_1; DELETE FROM calcvideo;"
                      "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '" +
                      newer + "', REPEAT('x', 1048576))");
         {
             Window w = open_main_window(test_server());
-            QCOMPARE(w.text(names::notice).size(), std::size_t{1048576});
+            QVERIFY(!w.visible_setting(names::notice));
+            QCOMPARE(to_qstring(w.caption()), caption());
             close_window(w);
         }
+        testdb::restore_standard();
+    }
+
+    // The notice is one line of bounded length whatever the note; its
+    // tooltip shows the note and the address a press would open.
+    void note_shows_as_one_bounded_line_data() {
+        QTest::addColumn<QString>("note_sql");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("line breaks")
+            << "CONCAT('a', CHAR(13), CHAR(10), 'b', CHAR(9), 'c', CHAR(11), CHAR(127))"
+            << "https://example.org/dl"
+            << "a  b c  " << QStringLiteral("a  b c  \nhttps://example.org/dl");
+        const QString cut = QString(200, QLatin1Char('x')) + QStringLiteral("…");
+        QTest::newRow("long note")
+            << "REPEAT('x', 300000)"
+            << QStringLiteral("https://example.org/") + QString(300, QLatin1Char('p')) << cut
+            << cut + QStringLiteral("\nhttps://example.org/") + QString(180, QLatin1Char('p')) +
+                   QStringLiteral("…");
+        QTest::newRow("address not opened") << "'<b>new</b> & more'"
+                                            << "file:///etc/passwd"
+                                            << "<b>new</b> & more"
+                                            << "<b>new</b> & more";
+    }
+    void note_shows_as_one_bounded_line() {
+        QFETCH(QString, note_sql);
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        QFETCH(QString, tooltip);
+        testdb::restore_standard();
+        testdb::exec("USE corvalin_1; ALTER TABLE calcvideo MODIFY note MEDIUMTEXT;"
+                     "INSERT INTO calcvideo (mark, ver, note, upaddress) VALUES (1, '" +
+                     newer + "', " + note_sql.toStdString() + ", '" + address.toStdString() + "')");
+        Window w = open_main_window(test_server());
+        QVERIFY(w.visible_setting(names::notice));
+        QCOMPARE(to_qstring(w.text(names::notice)), shown);
+        QCOMPARE(to_qstring(w.tooltip(names::notice)), tooltip);
+        close_window(w);
         testdb::restore_standard();
     }
 
@@ -245,20 +283,11 @@ private slots:
     // A server that takes the connection and never answers: the window still
     // appears, after the check gives up, with the notice hidden.
     void silent_server_delays_the_window_only_until_the_deadline() {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-        QVERIFY(::listen(listener, 4) == 0);
-        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
-
+        loopback::Listener listener;
         QElapsedTimer clock;
         clock.start();
-        Window w = load_main_window({"127.0.0.1", ntohs(address.sin_port)});
+        Window w = load_main_window({"127.0.0.1", listener.port()});
         const qint64 elapsed = clock.elapsed();
-        ::close(listener);
         QVERIFY(w.exists());
         QVERIFY(w.widget()->isVisible());
         QVERIFY(!w.visible_setting(names::notice));

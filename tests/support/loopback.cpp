@@ -279,4 +279,58 @@ std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
     return sequence;
 }
 
+const std::vector<std::string>& update_columns() {
+    static const std::vector<std::string> columns = {"id", "mark", "ver", "note", "upaddress"};
+    return columns;
+}
+
+void flood_rows(Connection& connection, std::uint8_t sequence, const std::atomic<bool>& stopping,
+                std::chrono::microseconds pause, std::chrono::milliseconds duration,
+                std::chrono::milliseconds late_after) {
+    const std::vector<std::optional<std::string>> early = {"1", "1", "1.00", "note",
+                                                           "http://example.com/"};
+    const std::vector<std::optional<std::string>> late = {"1", "1", "9.99", "note",
+                                                          "http://example.com/"};
+    constexpr std::size_t kBatch = 64;
+    std::string batch;
+    for (std::size_t i = 0; i < kBatch; ++i)
+        batch += wire::row(0, early);
+    const std::size_t row_size = batch.size() / kBatch;
+    const auto start = Clock::now();
+    while (!stopping && Clock::now() - start < duration) {
+        if (Clock::now() - start >= late_after) {
+            if (!connection.send(wire::row(sequence++, late)))
+                return;
+        } else {
+            for (std::size_t i = 0; i < kBatch; ++i)
+                batch[i * row_size + 3] = static_cast<char>(sequence++);
+            if (!connection.send(batch))
+                return; // the client went away
+        }
+        if (pause.count() > 0)
+            std::this_thread::sleep_for(pause);
+    }
+    connection.send(wire::eof(sequence));
+}
+
+void send_big_note(Connection& connection, std::uint8_t sequence, std::size_t note_bytes,
+                   int rows) {
+    const std::string before_note = std::string("\x01"
+                                                "1\x01"
+                                                "1\x04"
+                                                "9.99") +
+                                    wire::length_prefix(note_bytes);
+    const std::string after_note = wire::length_prefix(9) + "http://x/";
+    const std::size_t size = before_note.size() + note_bytes + after_note.size();
+    for (int i = 0; i < rows; ++i) {
+        const std::string header{
+            static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
+            static_cast<char>((size >> 16) & 0xFF), static_cast<char>(sequence++)};
+        if (!connection.send(header + before_note) || !connection.send_repeated('x', note_bytes) ||
+            !connection.send(after_note))
+            return;
+    }
+    connection.send(wire::eof(sequence));
+}
+
 } // namespace loopback

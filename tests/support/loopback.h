@@ -122,4 +122,20 @@ private:
 std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
                                               const std::vector<std::string>& columns);
 
+// The update table's columns, as the update server reports them.
+const std::vector<std::string>& update_columns();
+
+// After answer_up_to_rows: rows of version 1.00 in batches, `pause` between
+// batches (0: as fast as the client takes them), for `duration`; from
+// `late_after` on, rows of version 9.99 instead. Ends with the end of the
+// result, or when the client goes away or `stopping` is set.
+void flood_rows(Connection& connection, std::uint8_t sequence, const std::atomic<bool>& stopping,
+                std::chrono::microseconds pause, std::chrono::milliseconds duration,
+                std::chrono::milliseconds late_after);
+
+// After answer_up_to_rows: one row whose note is `note_bytes` bytes of 'x',
+// sent in pieces, then the end of the result.
+void send_big_note(Connection& connection, std::uint8_t sequence, std::size_t note_bytes,
+                   int rows = 1);
+
 } // namespace loopback

@@ -121,12 +121,6 @@ TEST(StallingServerDefaults, SilentServerEndsWithinTheDefaultDeadline) {
 
 // -------------------------------------------------- servers that keep sending
 
-const std::vector<std::string> kColumns = {"id", "mark", "ver", "note", "upaddress"};
-
-std::vector<std::optional<std::string>> table_row(const char* ver) {
-    return {"1", "1", ver, "note", "http://example.com/"};
-}
-
 struct FloodCase {
     const char* name;
     std::size_t budget;              // what the session may take from the server
@@ -146,27 +140,8 @@ TEST_P(RowFlood, EndsByTheDeadlineWithinTheMemoryBound) {
     const FloodCase& c = GetParam();
     const auto deadline = 5s;
     ScriptedServer server([&](Connection& conn, const std::atomic<bool>& stopping) {
-        auto sequence = loopback::answer_up_to_rows(conn, kColumns);
-        if (!sequence)
-            return;
-        const auto start = Clock::now();
-        std::string batch;
-        for (int i = 0; i < 64; ++i)
-            batch += wire::row((*sequence)++, table_row("1.00"));
-        while (!stopping && Clock::now() - start < 8s) {
-            if (Clock::now() - start > deadline + 3s) {
-                if (!conn.send(wire::row((*sequence)++, table_row("9.99"))))
-                    return;
-            } else {
-                for (std::size_t i = 0; i < 64; ++i)
-                    batch[i * (batch.size() / 64) + 3] = static_cast<char>((*sequence)++);
-                if (!conn.send(batch))
-                    return; // the client went away
-            }
-            if (c.pause.count() > 0)
-                std::this_thread::sleep_for(c.pause);
-        }
-        conn.send(wire::eof((*sequence)++));
+        if (auto sequence = loopback::answer_up_to_rows(conn, loopback::update_columns()))
+            loopback::flood_rows(conn, *sequence, stopping, c.pause, 8s, deadline + 3s);
     });
 
     ASSERT_TRUE(peak_memory::reset());
@@ -214,26 +189,8 @@ class OverBudget : public ::testing::TestWithParam<BigCase> {};
 TEST_P(OverBudget, FailsSilentlyAtOnce) {
     const BigCase& c = GetParam();
     ScriptedServer server([&](Connection& conn, const std::atomic<bool>&) {
-        auto sequence = loopback::answer_up_to_rows(conn, kColumns);
-        if (!sequence)
-            return;
-        // Sent in pieces, so that the server holds no copy of the note.
-        const std::string before_note = std::string("\x01"
-                                                    "1\x01"
-                                                    "1\x04"
-                                                    "9.99") +
-                                        wire::length_prefix(c.note_bytes);
-        const std::string after_note = wire::length_prefix(9) + "http://x/";
-        const std::size_t size = before_note.size() + c.note_bytes + after_note.size();
-        for (int i = 0; i < c.rows; ++i) {
-            const std::string prefix{
-                static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
-                static_cast<char>((size >> 16) & 0xFF), static_cast<char>((*sequence)++)};
-            if (!conn.send(prefix + before_note) || !conn.send_repeated('x', c.note_bytes) ||
-                !conn.send(after_note))
-                return;
-        }
-        conn.send(wire::eof((*sequence)++));
+        if (auto sequence = loopback::answer_up_to_rows(conn, loopback::update_columns()))
+            loopback::send_big_note(conn, *sequence, c.note_bytes, c.rows);
     });
     ASSERT_TRUE(peak_memory::reset());
     const std::size_t before = peak_memory::kib();
@@ -257,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, OverBudget,
 TEST(WithinBudget, AnswerJustUnderTheBudgetIsRead) {
     const std::string note(1'000'000, 'n');
     ScriptedServer server([&](Connection& conn, const std::atomic<bool>&) {
-        auto sequence = loopback::answer_up_to_rows(conn, kColumns);
+        auto sequence = loopback::answer_up_to_rows(conn, loopback::update_columns());
         if (!sequence)
             return;
         conn.send(wire::row((*sequence)++, {"1", "1", "1.02", note, "http://x/"}));

@@ -1,5 +1,7 @@
 #include "test_db.h"
 
+#include "update/server.h"
+
 #include <mysql.h>
 
 #include <fstream>
@@ -140,14 +142,16 @@ std::vector<std::vector<Value>> query(std::string_view sql) {
 }
 
 void restore_standard() {
-    exec("DROP DATABASE IF EXISTS corvalin_1;\n" + read_file(QUORVEX_UPDATE_SERVER_SQL));
+    exec("DROP DATABASE IF EXISTS " + std::string(update::server::database) + ";\n" +
+         read_file(QUORVEX_UPDATE_SERVER_SQL));
 }
 
 void insert_rows(const std::vector<Row>& rows) {
     if (rows.empty())
         return;
     std::ostringstream sql;
-    sql << "INSERT INTO corvalin_1.calcvideo (mark, ver, note, upaddress) VALUES ";
+    sql << "INSERT INTO " << update::server::database << '.' << update::server::table
+        << " (mark, ver, note, upaddress) VALUES ";
     const char* separator = "";
     for (const Row& row : rows) {
         sql << separator << '(' << row.mark << ", " << literal(row.ver) << ", " << literal(row.note)

@@ -246,17 +246,18 @@ class AuthSwitch : public ::testing::TestWithParam<SwitchCase> {};
 TEST_P(AuthSwitch, OnlyNativePasswordIsAnswered) {
     const SwitchCase& c = GetParam();
     std::optional<std::string> reply;
+    Clock::duration switch_to_close = Clock::duration::max();
     ScriptedServer server([&](Connection& conn, const std::atomic<bool>&) {
         if (!conn.send(wire::greeting()) || !conn.read_packet(3s))
             return;
+        const auto switched = Clock::now();
         if (!conn.send(wire::auth_switch(2, c.plugin)))
             return;
         reply = conn.read_packet(3s); // then stays silent
-        conn.closed_within(5s);
+        if (conn.closed_within(5s))
+            switch_to_close = Clock::now() - switched;
     });
-    const auto start = Clock::now();
     const update::Latest latest = update::fetch_latest(at(server));
-    const auto elapsed = Clock::now() - start;
     ASSERT_TRUE(server.finished_within(6s));
 
     EXPECT_EQ(latest, update::Latest{});
@@ -268,7 +269,8 @@ TEST_P(AuthSwitch, OnlyNativePasswordIsAnswered) {
         EXPECT_EQ(reply->find("Xe530468"), std::string::npos);
     } else {
         EXPECT_FALSE(reply.has_value()) << "the client answered the switch";
-        EXPECT_LT(elapsed, 1s) << "the check did not end at once";
+        // At once: well before the library's own 3 s wait for an answer.
+        EXPECT_LT(switch_to_close, 2s) << "the check did not end at once";
     }
 }
 

@@ -7,7 +7,7 @@ namespace update {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+constexpr std::string_view replacement = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
 } // namespace
 
@@ -20,7 +20,7 @@ std::string gb2312_to_utf8(std::string_view bytes) {
             if (static_cast<unsigned char>(c) < 0x80)
                 out.push_back(c);
             else
-                out.append(kReplacement);
+                out.append(replacement);
         }
         return out;
     }
@@ -43,10 +43,10 @@ std::string gb2312_to_utf8(std::string_view bytes) {
             out.resize(out.size() * 2);
             continue;
         }
-        if (out.size() - used < kReplacement.size())
+        if (out.size() - used < replacement.size())
             out.resize(out.size() * 2);
-        out.replace(used, kReplacement.size(), kReplacement);
-        used += kReplacement.size();
+        out.replace(used, replacement.size(), replacement);
+        used += replacement.size();
         if (error != EILSEQ)
             break; // EINVAL: the text ends inside a sequence
         ++in;

@@ -21,18 +21,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Each single wait of the client library (connect, read, write), in seconds.
-constexpr unsigned kIoTimeoutSeconds = 3;
+constexpr unsigned io_timeout_seconds = 3;
 // Once the session has failed every wait is answered "timed out" at once and
 // the library fails the call at its next wait. This bounds how often that is
 // repeated before the call is given up as stuck.
-constexpr int kMaxForcedTimeouts = 64;
+constexpr int max_forced_timeouts = 64;
 // What is taken from the server in one go. The library consumes it and waits
 // for more, which hands control back to the session.
-constexpr std::size_t kChunkBytes = 16 * 1024;
+constexpr std::size_t chunk_bytes = 16 * 1024;
 // The library's requests waiting for the server to take them.
-constexpr std::size_t kMaxPendingToServer = 64 * 1024;
+constexpr std::size_t max_pending_to_server = 64 * 1024;
 // A path under which no file can exist: the library looks for plugins there.
-constexpr const char* kNoPluginDirectory = "/dev/null";
+constexpr const char* no_plugin_directory = "/dev/null";
 
 // Watches the server's packets until the login has succeeded. The server may
 // ask the client to switch to another authentication plugin (a packet that
@@ -56,7 +56,7 @@ public:
                 }
                 continue;
             }
-            if (body_.size() < kKeptBytes)
+            if (body_.size() < kept_bytes)
                 body_.push_back(c);
             if (--left_ == 0 && !end_of_packet())
                 return false;
@@ -66,7 +66,7 @@ public:
 
 private:
     // Enough for a switch request naming any plugin the client would take.
-    static constexpr std::size_t kKeptBytes = 512;
+    static constexpr std::size_t kept_bytes = 512;
 
     bool end_of_packet() {
         header_.clear();
@@ -209,7 +209,7 @@ public:
 
 private:
     bool configure() {
-        const unsigned timeout = kIoTimeoutSeconds;
+        const unsigned timeout = io_timeout_seconds;
         const unsigned protocol = MYSQL_PROTOCOL_TCP;
         const unsigned no_local_files = 0;
         const std::size_t max_packet = budget_left_;
@@ -227,7 +227,7 @@ private:
                mysql_options(mysql_, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
                mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &no_local_files) == 0 &&
                mysql_options(mysql_, MYSQL_OPT_MAX_ALLOWED_PACKET, &max_packet) == 0 &&
-               mysql_options(mysql_, MYSQL_PLUGIN_DIR, kNoPluginDirectory) == 0 &&
+               mysql_options(mysql_, MYSQL_PLUGIN_DIR, no_plugin_directory) == 0 &&
                mysql_options(mysql_, MARIADB_OPT_RESTRICTED_AUTH, allowed.c_str()) == 0;
     }
 
@@ -259,7 +259,7 @@ private:
         int forced = 0;
         while (status != 0) {
             const int events = wait(status);
-            if (failed_ && ++forced > kMaxForcedTimeouts) {
+            if (failed_ && ++forced > max_forced_timeouts) {
                 stuck_ = true;
                 return;
             }
@@ -330,9 +330,9 @@ private:
 
     // Whatever can move now without waiting.
     void exchange() {
-        char buffer[kChunkBytes];
+        char buffer[chunk_bytes];
         // The library's requests, on to the server.
-        while (to_server_.size() < kMaxPendingToServer) {
+        while (to_server_.size() < max_pending_to_server) {
             const ssize_t got = ::recv(relay_fd_, buffer, sizeof buffer, 0);
             if (got <= 0)
                 break;

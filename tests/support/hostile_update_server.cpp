@@ -4,7 +4,7 @@
 // CASE: flood (rows as fast as the client takes them, 8 s), slow-flood (rows
 // within the byte budget, 8 s), note-16mb, note-lines (a newer version whose
 // note has line breaks), switch-password, switch-empty, switch-dialog, silent.
-#include "support/loopback.h"
+#include "tests/support/loopback.h"
 
 #include <cstdio>
 #include <cstdlib>

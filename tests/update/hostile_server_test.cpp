@@ -4,8 +4,8 @@
 // answer no login but mysql_native_password.
 #include "update/update_check.h"
 
-#include "support/loopback.h"
-#include "support/peak_memory.h"
+#include "tests/support/loopback.h"
+#include "tests/support/peak_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // table.
 #include "update/update_check.h"
 
-#include "support/loopback.h"
-#include "support/test_db.h"
+#include "tests/support/loopback.h"
+#include "tests/support/test_db.h"
 
 #include <gtest/gtest.h>
 

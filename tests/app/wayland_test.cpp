@@ -1,6 +1,7 @@
 // The program under a Wayland compositor (tests/app/with_weston): the main
 // window appears and computes through Qt's Wayland plugin.
 #include "app/design_names.h"
+#include "generated/version.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/test_main.h"
 
@@ -20,7 +21,7 @@ private slots:
         }
         Window w = open_main_window();
         QVERIFY(w.widget()->windowHandle()->isExposed());
-        QCOMPARE(w.caption(), "Quorvex V1.01");
+        QCOMPARE(w.caption(), std::string("Quorvex V") + program_version_text);
 
         type_into(find(w, names::video_rate), QStringLiteral("2000"));
         type_into(find(w, names::audio_rate), QStringLiteral("128"));

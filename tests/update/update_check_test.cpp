@@ -18,7 +18,8 @@ using testdb::Row;
 using update::Latest;
 using namespace std::string_literals;
 
-constexpr double kProgramVersion = 1.01;
+// The version the rows are compared with: the table's edge cases lie around it.
+constexpr double kComparedVersion = 1.01;
 
 // 有新版本 in GB2312.
 const std::string kNewVersionGb = "\xD3\xD0\xD0\xC2\xB0\xE6\xB1\xBE";
@@ -46,7 +47,7 @@ struct TableCase {
     const char* name;
     std::vector<Row> rows;
     Latest expected;
-    bool newer; // than the program's 1.01
+    bool newer; // than kComparedVersion
 };
 void PrintTo(const TableCase& v, std::ostream* os) {
     *os << v.name;
@@ -61,7 +62,7 @@ TEST_P(StandardTable, LastMarkedRowWins) {
     EXPECT_DOUBLE_EQ(latest.version, c.expected.version);
     EXPECT_EQ(latest.note, c.expected.note);
     EXPECT_EQ(latest.address, c.expected.address);
-    EXPECT_EQ(update::is_newer(kProgramVersion, latest.version), c.newer);
+    EXPECT_EQ(update::is_newer(kComparedVersion, latest.version), c.newer);
 }
 
 INSTANTIATE_TEST_SUITE_P(

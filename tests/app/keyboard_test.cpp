@@ -72,7 +72,12 @@ class KeyboardTest : public QObject {
     Window w_;
 
 private slots:
-    void init() { w_ = open_main_window(); }
+    // Focus moves only inside the active window; under X11 the window becomes
+    // active some time after it is shown.
+    void init() {
+        w_ = open_main_window();
+        QVERIFY(QTest::qWaitForWindowActive(w_.widget()));
+    }
     void cleanup() {
         program_values().update_address.clear();
         close_window(w_);

@@ -38,8 +38,9 @@ void refit(QLabel* label) {
     int size = design.toInt();
     for (; size > smallest_pixel_size; --size) {
         font.setPixelSize(size);
-        if (QFontMetrics(font).boundingRect(label->text()).width() <= room &&
-            QFontMetrics(font).horizontalAdvance(label->text()) <= room) {
+        const QFontMetrics metrics(font);
+        if (metrics.boundingRect(label->text()).width() <= room &&
+            metrics.horizontalAdvance(label->text()) <= room) {
             break;
         }
     }

@@ -37,14 +37,17 @@ UnknownNameHandler set_unknown_name_handler(UnknownNameHandler handler) {
     return std::exchange(unknown_name_handler(), std::move(handler));
 }
 
+std::string unknown_name_message(std::string_view window, std::string_view name) {
+    return "window \"" + std::string(window) + "\" has no control named \"" + std::string(name) +
+           "\"";
+}
+
 void fail_on_unknown_name(std::string_view window, std::string_view name) {
-    qFatal("window \"%s\" has no control named \"%s\"", std::string(window).c_str(),
-           std::string(name).c_str());
+    qFatal("%s", unknown_name_message(window, name).c_str());
 }
 
 void warn_on_unknown_name(std::string_view window, std::string_view name) {
-    qWarning("window \"%s\" has no control named \"%s\"", std::string(window).c_str(),
-             std::string(name).c_str());
+    qWarning("%s", unknown_name_message(window, name).c_str());
 }
 
 QWidget* Window::control(std::string_view name) const {

@@ -69,6 +69,8 @@ using UnknownNameHandler = std::function<void(std::string_view window, std::stri
 UnknownNameHandler set_unknown_name_handler(UnknownNameHandler handler);
 void fail_on_unknown_name(std::string_view window, std::string_view name);
 void warn_on_unknown_name(std::string_view window, std::string_view name);
+// What the handlers report: window "W" has no control named "N".
+std::string unknown_name_message(std::string_view window, std::string_view name);
 
 // Message box with one OK button (buttons 0), no icon, modal for the whole
 // program; returns when it is closed.

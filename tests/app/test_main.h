@@ -17,9 +17,7 @@
 namespace quorvex::test {
 
 inline void fail_test_on_unknown_name(std::string_view window, std::string_view name) {
-    const std::string message =
-        "window \"" + std::string(window) + "\" has no control named \"" + std::string(name) + "\"";
-    QTest::qFail(message.c_str(), __FILE__, __LINE__);
+    QTest::qFail(unknown_name_message(window, name).c_str(), __FILE__, __LINE__);
 }
 
 } // namespace quorvex::test

@@ -1,4 +1,4 @@
-#include "app/shell.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
     return quorvex::run_program(argc, argv);

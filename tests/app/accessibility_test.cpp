@@ -1,5 +1,5 @@
 // What a screen reader and a keyboard user get from the main window.
-#include "app/design_names.h"
+#include "app/design/names.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/test_main.h"
 

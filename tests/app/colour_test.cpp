@@ -1,8 +1,8 @@
 // Text colours on light and dark palettes, read off the rendered window: the
 // design's black and red on a light palette, readable contrast on a dark one,
 // and a palette change taking effect while the window is open.
-#include "app/design_names.h"
-#include "app/text_colours.h"
+#include "app/design/names.h"
+#include "app/desktop/text_colours.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/rendered_text.h"
 #include "tests/app/test_main.h"

@@ -1,6 +1,6 @@
 // Entry modes of edit boxes, through typed keys and real focus changes.
-#include "app/design_names.h"
-#include "app/entry_modes.h"
+#include "app/design/names.h"
+#include "app/ui/entry_modes.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/test_main.h"
 

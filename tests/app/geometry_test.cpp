@@ -2,7 +2,7 @@
 // without a jump once the window manager has framed the window, and every
 // frame inside the screen's available area. Run under a window manager
 // (tests/app/with_openbox) and at scale factor 2 as well.
-#include "app/design_names.h"
+#include "app/design/names.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"

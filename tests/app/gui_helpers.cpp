@@ -1,6 +1,6 @@
 #include "tests/app/gui_helpers.h"
 
-#include "app/shell.h"
+#include "app/startup.h"
 
 #include "tests/support/loopback.h"
 

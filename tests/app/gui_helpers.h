@@ -3,7 +3,7 @@
 // and lets the next check go on; it never crashes the test class.
 #pragma once
 
-#include "app/window.h"
+#include "app/ui/window.h"
 
 #include "update/update_check.h"
 

@@ -1,7 +1,7 @@
 // Not a test by itself: misuses the test helpers on purpose. HelpersTest runs
 // it and checks that each misuse fails its own test function, and only that.
-#include "app/builder.h"
-#include "app/design.h"
+#include "app/design/design.h"
+#include "app/ui/builder.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"

@@ -1,7 +1,7 @@
 // The test helpers themselves: a helper that cannot do its job fails the one
 // test function that used it, and choose() picks exactly the item asked for.
-#include "app/builder.h"
-#include "app/design.h"
+#include "app/design/design.h"
+#include "app/ui/builder.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/test_main.h"
 

@@ -1,8 +1,8 @@
 // The window from the keyboard alone: where the focus starts, Enter on
 // buttons, the Tab chain through result lines and the notice, copying a result.
-#include "app/design_names.h"
-#include "app/program_values.h"
-#include "app/shell.h"
+#include "app/design/names.h"
+#include "app/handlers/update_state.h"
+#include "app/startup.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"

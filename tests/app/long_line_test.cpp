@@ -1,6 +1,6 @@
 // Result lines wider than their label are drawn whole, centred, in a smaller
 // size of the same font; lines that fit keep the design's size.
-#include "app/design_names.h"
+#include "app/design/names.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/rendered_text.h"
 #include "tests/app/test_main.h"

@@ -1,8 +1,8 @@
 // The update notice against the tests' own MariaDB server: what start-up
 // shows, and what a press on the notice opens.
-#include "app/design_names.h"
-#include "app/notice.h"
-#include "app/shell.h"
+#include "app/design/names.h"
+#include "app/handlers/notice.h"
+#include "app/startup.h"
 #include "estimate/number_text.h"
 #include "generated/version.h"
 #include "tests/app/gui_helpers.h"

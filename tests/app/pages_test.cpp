@@ -1,6 +1,6 @@
 // The three estimating pages through the real window: typed keys, clicks,
 // focus changes, the message box.
-#include "app/design_names.h"
+#include "app/design/names.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"

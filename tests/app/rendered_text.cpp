@@ -1,6 +1,6 @@
 #include "tests/app/rendered_text.h"
 
-#include "app/text_colours.h"
+#include "app/desktop/text_colours.h"
 
 #include <map>
 

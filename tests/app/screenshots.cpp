@@ -1,9 +1,9 @@
 // Renders each page of the main window, with realistic inputs computed, and
 // the support window to PNG files; with "dark", the pages on a dark palette
 // as dark-*.png. Usage: app_screenshots OUTPUT_DIR [dark]
-#include "app/builder.h"
-#include "app/design_names.h"
-#include "app/main_window_design.h"
+#include "app/design/names.h"
+#include "app/design/window_designs.h"
+#include "app/ui/builder.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/rendered_text.h"
 

@@ -1,5 +1,5 @@
 // The help page and the modal support window, through real events.
-#include "app/design_names.h"
+#include "app/design/names.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"

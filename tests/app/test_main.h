@@ -5,7 +5,7 @@
 // have fails the test function that used it.
 #pragma once
 
-#include "app/window.h"
+#include "app/ui/window.h"
 #include "tests/app/gui_helpers.h"
 
 #include <QApplication>

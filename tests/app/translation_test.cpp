@@ -1,7 +1,7 @@
 // Qt's own texts in the user's language: the message box's button and the
 // edit boxes' context menu, read from what is shown.
-#include "app/design_names.h"
-#include "app/qt_translations.h"
+#include "app/design/names.h"
+#include "app/desktop/qt_translations.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"

@@ -1,6 +1,6 @@
 // The program under a Wayland compositor (tests/app/with_weston): the main
 // window appears and computes through Qt's Wayland plugin.
-#include "app/design_names.h"
+#include "app/design/names.h"
 #include "generated/version.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/test_main.h"

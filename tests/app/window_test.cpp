@@ -1,9 +1,9 @@
 // The main window as start-up leaves it: shown after its created handler,
 // centred, with every control at its design place.
-#include "app/design_names.h"
-#include "app/main_window_design.h"
-#include "app/program_values.h"
-#include "app/shell.h"
+#include "app/design/names.h"
+#include "app/design/window_designs.h"
+#include "app/handlers/update_state.h"
+#include "app/startup.h"
 #include "generated/version.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/test_main.h"

@@ -1,7 +1,7 @@
-#include "app/notice.h"
+#include "app/handlers/notice.h"
 
-#include "app/design_names.h"
-#include "app/program_values.h"
+#include "app/design/names.h"
+#include "app/handlers/update_state.h"
 
 #include "estimate/number_text.h"
 

@@ -1,4 +1,4 @@
-#include "app/text_colours.h"
+#include "app/desktop/text_colours.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/design_widgets.h"
+#include "app/ui/window_and_tabs.h"
 
 #include <QKeyEvent>
 #include <QStackedWidget>

@@ -1,11 +1,11 @@
-#include "app/builder.h"
+#include "app/ui/builder.h"
 
-#include "app/design.h"
-#include "app/design_widgets.h"
-#include "app/entry_modes.h"
-#include "app/fit_width.h"
-#include "app/keyboard.h"
-#include "app/text_colours.h"
+#include "app/design/design.h"
+#include "app/desktop/fit_width.h"
+#include "app/desktop/keyboard.h"
+#include "app/desktop/text_colours.h"
+#include "app/ui/entry_modes.h"
+#include "app/ui/window_and_tabs.h"
 #include "picture/jpeg_decode.h"
 
 #include <QComboBox>

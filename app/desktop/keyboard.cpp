@@ -1,4 +1,4 @@
-#include "app/keyboard.h"
+#include "app/desktop/keyboard.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

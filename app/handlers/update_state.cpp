@@ -1,4 +1,4 @@
-#include "app/program_values.h"
+#include "app/handlers/update_state.h"
 
 namespace quorvex {
 

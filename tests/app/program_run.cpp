@@ -1,7 +1,7 @@
 // The whole program from its entry point: it starts, shows the main window,
 // and when the window is closed with Esc it ends with exit code 0.
-#include "app/design_names.h"
-#include "app/shell.h"
+#include "app/design/names.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QKeyEvent>

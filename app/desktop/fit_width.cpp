@@ -1,4 +1,4 @@
-#include "app/fit_width.h"
+#include "app/desktop/fit_width.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
-#include "app/support_window.h"
+#include "app/handlers/support_window.h"
 
-#include "app/design_names.h"
-#include "app/main_window_design.h"
+#include "app/design/names.h"
+#include "app/design/window_designs.h"
 
 namespace quorvex {
 

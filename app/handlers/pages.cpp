@@ -1,6 +1,6 @@
-#include "app/page_handlers.h"
+#include "app/handlers/pages.h"
 
-#include "app/design_names.h"
+#include "app/design/names.h"
 
 #include "estimate/number_text.h"
 #include "estimate/pages.h"

@@ -1,9 +1,9 @@
-#include "app/window.h"
+#include "app/ui/window.h"
 
-#include "app/builder.h"
-#include "app/design_names.h"
-#include "app/fit_width.h"
-#include "app/frame_geometry.h"
+#include "app/design/names.h"
+#include "app/desktop/fit_width.h"
+#include "app/desktop/frame_geometry.h"
+#include "app/ui/builder.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Turns a window design into real widgets and binds the program's handlers.
 #pragma once
 
-#include "app/window.h"
+#include "app/ui/window.h"
 
 #include <functional>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design.h"
+#include "app/design/design.h"
 
 namespace quorvex {
 

@@ -1,6 +1,6 @@
-#include "app/main_window_design.h"
+#include "app/design/window_designs.h"
 
-#include "app/design_names.h"
+#include "app/design/names.h"
 #include "assets/support_picture.h"
 
 namespace quorvex {

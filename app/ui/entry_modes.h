@@ -1,7 +1,7 @@
 // The entry modes of edit boxes.
 #pragma once
 
-#include "app/design.h"
+#include "app/design/design.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Start-up, the main window and shutdown.
 #pragma once
 
-#include "app/window.h"
+#include "app/ui/window.h"
 
 #include "update/update_check.h"
 

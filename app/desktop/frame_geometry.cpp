@@ -1,6 +1,6 @@
-#include "app/frame_geometry.h"
+#include "app/desktop/frame_geometry.h"
 
-#include "app/window.h"
+#include "app/ui/window.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // estimate library, write the controls.
 #pragma once
 
-#include "app/builder.h"
+#include "app/ui/builder.h"
 
 namespace quorvex {
 

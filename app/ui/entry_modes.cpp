@@ -1,4 +1,4 @@
-#include "app/entry_modes.h"
+#include "app/ui/entry_modes.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

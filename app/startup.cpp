@@ -46,7 +46,7 @@ void run_end_routines() {
 }
 
 void release_update_texts() {
-    ProgramValues& values = program_values();
+    UpdateState& values = update_state();
     values.notice_text.clear();
     values.notice_text.shrink_to_fit();
     values.update_address.clear();
@@ -54,13 +54,13 @@ void release_update_texts() {
 }
 
 void on_main_window_created(Window w, const update::Endpoint& update_server) {
-    program_values().version = program_version;
+    update_state().version = program_version;
     w.set_caption(
-        estimate::join_texts({"Quorvex V", estimate::number_to_text(program_values().version)}));
+        estimate::join_texts({"Quorvex V", estimate::number_to_text(update_state().version)}));
     w.set_current_page(names::tabs, names::file_size_page);
     w.set_selection(names::video_rate_unit, 0);
     w.set_selection(names::audio_rate_unit, 0);
-    w.set_selection(names::file_size_unit, 0);
+    w.set_selection(names::bitrate_size_unit, 0);
     w.set_selection(names::channels, 1);
     check_for_update(w, update_server);
     // Digits typed at once go into the first box.

@@ -1,5 +1,5 @@
 // The design name of every window and control, declared once. The designs,
-// the handlers, the shell and the tests all reach controls through these
+// the handlers, the start-up and the tests all reach controls through these
 // constants; a name's text appears nowhere else.
 #pragma once
 
@@ -41,9 +41,9 @@ inline constexpr Name size_reset = "按钮2";
 inline constexpr Name size_result = "透明标签4";
 
 // Bitrate page.
-inline constexpr Name file_size_caption = "透明标签13";
-inline constexpr Name file_size = "编辑框9";
-inline constexpr Name file_size_unit = "组合框3";
+inline constexpr Name bitrate_size_caption = "透明标签13";
+inline constexpr Name bitrate_size = "编辑框9";
+inline constexpr Name bitrate_size_unit = "组合框3";
 inline constexpr Name bitrate_time_caption = "透明标签8";
 inline constexpr Name bitrate_hours = "编辑框6";
 inline constexpr Name bitrate_hours_label = "透明标签9";

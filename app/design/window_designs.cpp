@@ -58,9 +58,9 @@ const WindowDesign& main_window_design() {
                   Look::Result21),
 
             // 计算码率
-            label(names::file_size_caption, bitrate_page, {42, 77, 56, 24}, "文件大小："),
-            edit_box(names::file_size, bitrate_page, {106, 77, 72, 24}),
-            drop_down(names::file_size_unit, bitrate_page, {188, 79, 64, 20}, {"MB", "GB"}, 0),
+            label(names::bitrate_size_caption, bitrate_page, {42, 77, 56, 24}, "文件大小："),
+            edit_box(names::bitrate_size, bitrate_page, {106, 77, 72, 24}),
+            drop_down(names::bitrate_size_unit, bitrate_page, {188, 79, 64, 20}, {"MB", "GB"}, 0),
             label(names::bitrate_time_caption, bitrate_page, {64, 125, 32, 24}, "时长："),
             edit_box(names::bitrate_hours, bitrate_page, {104, 125, 32, 24}),
             label(names::bitrate_hours_label, bitrate_page, {138, 125, 32, 24}, "小时"),
@@ -123,8 +123,8 @@ const WindowDesign& main_window_design() {
             {names::size_hours, names::size_time_caption, names::size_hours_label},
             {names::size_minutes, names::size_time_caption, names::size_minutes_label},
             {names::size_seconds, names::size_time_caption, names::size_seconds_label},
-            {names::file_size, names::file_size_caption},
-            {names::file_size_unit, names::file_size_caption},
+            {names::bitrate_size, names::bitrate_size_caption},
+            {names::bitrate_size_unit, names::bitrate_size_caption},
             {names::bitrate_hours, names::bitrate_time_caption, names::bitrate_hours_label},
             {names::bitrate_minutes, names::bitrate_time_caption, names::bitrate_minutes_label},
             {names::bitrate_seconds, names::bitrate_time_caption, names::bitrate_seconds_label},

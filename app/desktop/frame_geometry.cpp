@@ -1,7 +1,5 @@
 #include "app/desktop/frame_geometry.h"
 
-#include "app/ui/window.h"
-
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -120,6 +118,10 @@ void shrink_picture_window(QWidget* window, QSize room) {
 }
 
 } // namespace
+
+QPoint centred_position(QSize screen, QSize outer) {
+    return {(screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2};
+}
 
 QPoint frame_position(const QRect& screen, const QRect& available, QSize frame) {
     const QPoint centred = screen.topLeft() + centred_position(screen.size(), frame);

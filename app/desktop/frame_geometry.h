@@ -9,6 +9,10 @@ class QWidget;
 
 namespace quorvex {
 
+// First position of a window's outer frame within a screen of that size:
+// centred, each half with the fraction dropped.
+QPoint centred_position(QSize screen, QSize outer);
+
 // The frame's top-left corner: centred on `screen` (each half with the
 // fraction dropped), then moved into `available` as far as the frame fits;
 // a frame larger than the area keeps its top-left corner (title bar, system

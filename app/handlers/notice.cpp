@@ -67,7 +67,7 @@ std::string one_line(std::string_view text, std::size_t max_characters) {
 }
 
 void check_for_update(Window w, const update::Endpoint& server) {
-    ProgramValues& values = program_values();
+    UpdateState& values = update_state();
     const update::Latest latest = update::fetch_latest(server);
     values.notice_text = update::gb2312_to_utf8(latest.note);
     values.update_address = update::gb2312_to_utf8(latest.address);
@@ -91,7 +91,7 @@ void check_for_update(Window w, const update::Endpoint& server) {
 }
 
 void open_update_address(Window, MousePress) {
-    if (const std::optional<QUrl> url = openable_url(program_values().update_address)) {
+    if (const std::optional<QUrl> url = openable_url(update_state().update_address)) {
         QDesktopServices::openUrl(*url);
     }
 }

@@ -1,7 +1,7 @@
 // The update notice on the first page.
 #pragma once
 
-#include "app/ui/builder.h"
+#include "app/ui/bindings.h"
 
 #include "update/update_check.h"
 

@@ -37,18 +37,18 @@ void reset_file_size_page(Window w) {
 
 void compute_bitrate(Window w) {
     const estimate::BitrateInput input{
-        .size = w.text(names::file_size),
+        .size = w.text(names::bitrate_size),
         .hours = w.text(names::bitrate_hours),
         .minutes = w.text(names::bitrate_minutes),
         .seconds = w.text(names::bitrate_seconds),
-        .size_unit = w.selection(names::file_size_unit),
+        .size_unit = w.selection(names::bitrate_size_unit),
     };
     w.set_text(names::bitrate_result, estimate::bitrate_line(input));
 }
 
 void reset_bitrate_page(Window w) {
     empty_texts(w, {names::bitrate_hours, names::bitrate_minutes, names::bitrate_seconds,
-                    names::file_size});
+                    names::bitrate_size});
 }
 
 void compute_uncompressed_size(Window w) {

@@ -2,7 +2,7 @@
 // estimate library, write the controls.
 #pragma once
 
-#include "app/ui/builder.h"
+#include "app/ui/bindings.h"
 
 namespace quorvex {
 

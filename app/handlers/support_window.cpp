@@ -2,6 +2,7 @@
 
 #include "app/design/names.h"
 #include "app/design/window_designs.h"
+#include "app/ui/builder.h"
 
 namespace quorvex {
 

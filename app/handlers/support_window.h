@@ -1,7 +1,7 @@
 // The help page's button and the support window it opens.
 #pragma once
 
-#include "app/ui/builder.h"
+#include "app/ui/bindings.h"
 
 namespace quorvex {
 

@@ -2,8 +2,8 @@
 
 namespace quorvex {
 
-ProgramValues& program_values() {
-    static ProgramValues values;
+UpdateState& update_state() {
+    static UpdateState values;
     return values;
 }
 

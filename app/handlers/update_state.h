@@ -1,16 +1,17 @@
-// Program-wide values: the program's own version and the two texts the
-// update check read (UTF-8).
+// What the update check works with, program-wide: the program's own version,
+// set at start-up and compared with the server's, and the two texts the check
+// read (UTF-8), released by the end routine.
 #pragma once
 
 #include <string>
 
 namespace quorvex {
 
-struct ProgramValues {
+struct UpdateState {
     double version = 0.0;
     std::string notice_text;
     std::string update_address;
 };
-ProgramValues& program_values();
+UpdateState& update_state();
 
 } // namespace quorvex

@@ -2,6 +2,7 @@
 
 #include "app/design/design.h"
 #include "app/desktop/fit_width.h"
+#include "app/desktop/frame_geometry.h"
 #include "app/desktop/keyboard.h"
 #include "app/desktop/text_colours.h"
 #include "app/ui/entry_modes.h"
@@ -9,6 +10,7 @@
 #include "picture/jpeg_decode.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QImage>
@@ -295,11 +297,22 @@ Window load_window(const WindowDesign& design, const Handlers& handlers) {
         handlers.created(window);
     }
     if (QWidget* w = window.widget()) {
-        centre_on_primary_screen(w);
+        place_on_primary_screen(w);
         w->show();
         w->activateWindow();
     }
     return window;
+}
+
+void load_modal(const WindowDesign& design) {
+    QWidget* window = build_window(design);
+    window->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    place_on_primary_screen(window);
+    window->show();
+    window->activateWindow();
+    loop.exec(QEventLoop::DialogExec);
 }
 
 } // namespace quorvex

@@ -2,18 +2,14 @@
 
 #include "app/design/names.h"
 #include "app/desktop/fit_width.h"
-#include "app/desktop/frame_geometry.h"
-#include "app/ui/builder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTextDocument>
 
@@ -183,27 +179,8 @@ void message_box(std::string_view text, int buttons, std::string_view title, QWi
     box.exec();
 }
 
-void load_modal(const WindowDesign& design) {
-    QWidget* window = build_window(design);
-    window->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    centre_on_primary_screen(window);
-    window->show();
-    window->activateWindow();
-    loop.exec(QEventLoop::DialogExec);
-}
-
 int run_event_loop() {
     return QApplication::exec();
-}
-
-QPoint centred_position(QSize screen, QSize outer) {
-    return {(screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2};
-}
-
-void centre_on_primary_screen(QWidget* window) {
-    place_on_primary_screen(window);
 }
 
 } // namespace quorvex

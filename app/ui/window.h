@@ -11,8 +11,6 @@
 
 namespace quorvex {
 
-struct WindowDesign;
-
 // Texts cross between the program's UTF-8 and Qt's UTF-16 only here.
 inline QString to_qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -77,18 +75,7 @@ std::string unknown_name_message(std::string_view window, std::string_view name)
 void message_box(std::string_view text, int buttons = 0, std::string_view title = "信息：",
                  QWidget* owner = nullptr);
 
-// Builds the window from its design without a parent, shows it centred and
-// handles events until it is closed; meanwhile every other window of the
-// program takes no input.
-void load_modal(const WindowDesign& design);
-
 // Handles events until no window of the program remains; returns the exit code.
 int run_event_loop();
-
-// First position of a window: centred on the primary screen, each half with
-// the fraction dropped. The window's outer frame is what is centred, and it
-// is kept inside the screen's available area (frame_geometry.h).
-QPoint centred_position(QSize screen, QSize outer);
-void centre_on_primary_screen(QWidget* window);
 
 } // namespace quorvex

@@ -53,7 +53,7 @@ private slots:
         QTest::newRow("video unit") << to_qstring(names::video_rate_unit) << "视频码率";
         QTest::newRow("hours") << to_qstring(names::size_hours) << "时长 小时";
         QTest::newRow("seconds") << to_qstring(names::bitrate_seconds) << "时长 秒";
-        QTest::newRow("size") << to_qstring(names::file_size) << "文件大小";
+        QTest::newRow("size") << to_qstring(names::bitrate_size) << "文件大小";
         QTest::newRow("frame width") << to_qstring(names::frame_width) << "帧宽度";
         QTest::newRow("sample rate") << to_qstring(names::sample_rate) << "采样频率";
         QTest::newRow("channels") << to_qstring(names::channels) << "声道数";
@@ -91,7 +91,7 @@ private slots:
                           names::audio_rate_unit, names::size_hours, names::size_minutes,
                           names::size_seconds});
         QTest::newRow("bitrate") << 1
-                                 << name_list({names::file_size, names::file_size_unit,
+                                 << name_list({names::bitrate_size, names::bitrate_size_unit,
                                                names::bitrate_hours, names::bitrate_minutes,
                                                names::bitrate_seconds});
         QTest::newRow("uncompressed")

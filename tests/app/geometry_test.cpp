@@ -3,6 +3,7 @@
 // frame inside the screen's available area. Run under a window manager
 // (tests/app/with_openbox) and at scale factor 2 as well.
 #include "app/design/names.h"
+#include "app/desktop/frame_geometry.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"

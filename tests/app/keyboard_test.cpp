@@ -79,7 +79,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w_.widget()));
     }
     void cleanup() {
-        program_values().update_address.clear();
+        update_state().update_address.clear();
         close_window(w_);
     }
 
@@ -148,7 +148,7 @@ private slots:
             << 0 << to_qstring(names::video_rate)
             << QStringList{to_qstring(names::size_compute), to_qstring(names::size_reset)}
             << to_qstring(names::size_result);
-        QTest::newRow("bitrate") << 1 << to_qstring(names::file_size)
+        QTest::newRow("bitrate") << 1 << to_qstring(names::bitrate_size)
                                  << QStringList{to_qstring(names::bitrate_compute),
                                                 to_qstring(names::bitrate_reset)}
                                  << to_qstring(names::bitrate_result);
@@ -192,7 +192,7 @@ private slots:
     void notice_from_the_keyboard() {
         QFETCH(int, key);
         UrlCatcher catcher;
-        program_values().update_address = "http://127.0.0.1/new";
+        update_state().update_address = "http://127.0.0.1/new";
         QVERIFY(!tab_chain(w_).contains(to_qstring(names::notice)));
 
         w_.set_visible(names::notice, true);

@@ -75,7 +75,7 @@ private slots:
     void bitrate_with_pasted_junk_and_reset() {
         window_.set_current_page(names::tabs, names::bitrate_page);
         QApplication::clipboard()->setText(QStringLiteral("700abc"));
-        auto* size = find<QLineEdit>(window_, names::file_size);
+        auto* size = find<QLineEdit>(window_, names::bitrate_size);
         click(size);
         QTest::keyClick(size, Qt::Key_V, Qt::ControlModifier);
         type_all(window_, {{names::bitrate_hours, "1"}, {names::bitrate_minutes, "30"}});
@@ -83,8 +83,8 @@ private slots:
         QCOMPARE(size->text(), QStringLiteral("700"));
         QCOMPARE(window_.text(names::bitrate_result), "≈1024Kbps     ≈1Mbps");
 
-        choose(window_, names::file_size_unit, 1);
-        type_all(window_, {{names::file_size, "1"},
+        choose(window_, names::bitrate_size_unit, 1);
+        type_all(window_, {{names::bitrate_size, "1"},
                            {names::bitrate_hours, "0"},
                            {names::bitrate_minutes, "0"},
                            {names::bitrate_seconds, "1"}});
@@ -93,11 +93,11 @@ private slots:
 
         click(find(window_, names::bitrate_reset));
         for (std::string_view name : {names::bitrate_hours, names::bitrate_minutes,
-                                      names::bitrate_seconds, names::file_size}) {
+                                      names::bitrate_seconds, names::bitrate_size}) {
             QCOMPARE(window_.text(name), "");
         }
         QCOMPARE(window_.text(names::bitrate_result), "≈8388608Kbps     ≈8192Mbps");
-        QCOMPARE(window_.selection(names::file_size_unit), 1);
+        QCOMPARE(window_.selection(names::bitrate_size_unit), 1);
     }
 
     void uncompressed_with_audio_and_reset() {

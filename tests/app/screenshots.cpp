@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
     ok &= save(w.widget(), dir, prefix + QStringLiteral("file-size.png"));
 
     w.set_current_page(names::tabs, names::bitrate_page);
-    fill(w,
-         {{names::file_size, "700"}, {names::bitrate_hours, "1"}, {names::bitrate_minutes, "30"}});
+    fill(w, {{names::bitrate_size, "700"},
+             {names::bitrate_hours, "1"},
+             {names::bitrate_minutes, "30"}});
     press(w, names::bitrate_compute);
     ok &= save(w.widget(), dir, prefix + QStringLiteral("bitrate.png"));
 

@@ -1,5 +1,6 @@
 // The help page and the modal support window, through real events.
 #include "app/design/names.h"
+#include "app/desktop/frame_geometry.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"

@@ -30,14 +30,14 @@ private slots:
         QCOMPARE(w.text(names::size_result), "≈450MB     ≈0.44GB");
 
         w.set_current_page(names::tabs, names::bitrate_page);
-        type_into(find(w, names::file_size), QStringLiteral("700"));
+        type_into(find(w, names::bitrate_size), QStringLiteral("700"));
         type_into(find(w, names::bitrate_hours), QStringLiteral("1"));
         type_into(find(w, names::bitrate_minutes), QStringLiteral("30"));
         click(find(w, names::bitrate_compute));
         QVERIFY(!w.text(names::bitrate_result).empty());
         QVERIFY(w.text(names::bitrate_result) != "视频码率估算");
 
-        QTest::keyClick(find(w, names::file_size), Qt::Key_Escape);
+        QTest::keyClick(find(w, names::bitrate_size), Qt::Key_Escape);
         QTRY_VERIFY(!w.exists());
     }
 };

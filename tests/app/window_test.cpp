@@ -2,6 +2,7 @@
 // centred, with every control at its design place.
 #include "app/design/names.h"
 #include "app/design/window_designs.h"
+#include "app/desktop/frame_geometry.h"
 #include "app/handlers/update_state.h"
 #include "app/startup.h"
 #include "generated/version.h"
@@ -65,12 +66,12 @@ private slots:
         QCOMPARE(w.current_page(names::tabs), 0);
         QCOMPARE(w.selection(names::video_rate_unit), 0);
         QCOMPARE(w.selection(names::audio_rate_unit), 0);
-        QCOMPARE(w.selection(names::file_size_unit), 0);
+        QCOMPARE(w.selection(names::bitrate_size_unit), 0);
         QCOMPARE(w.selection(names::channels), 1);
         QCOMPARE(w.text(names::video_rate_unit), "Kpbs");
-        QCOMPARE(w.text(names::file_size_unit), "MB");
+        QCOMPARE(w.text(names::bitrate_size_unit), "MB");
         QCOMPARE(w.text(names::channels), "立体声");
-        QCOMPARE(program_values().version, program_version);
+        QCOMPARE(update_state().version, program_version);
         QVERIFY(w.widget()->isActiveWindow());
         close_window(w);
     }
@@ -109,7 +110,7 @@ private slots:
         QTest::newRow("size result")
             << to_qstring(names::size_result) << 0 << QRect(40, 190, 296, 40);
         QTest::newRow("bitrate size")
-            << to_qstring(names::file_size) << 1 << QRect(106, 77, 72, 24);
+            << to_qstring(names::bitrate_size) << 1 << QRect(106, 77, 72, 24);
         QTest::newRow("bitrate compute")
             << to_qstring(names::bitrate_compute) << 1 << QRect(272, 70, 80, 39);
         QTest::newRow("video group")
@@ -182,7 +183,7 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("edit");
         QTest::newRow("size page") << 0 << to_qstring(names::video_rate);
-        QTest::newRow("bitrate page") << 1 << to_qstring(names::file_size);
+        QTest::newRow("bitrate page") << 1 << to_qstring(names::bitrate_size);
         QTest::newRow("uncompressed page, in a group") << 2 << to_qstring(names::duration);
     }
     void escape_in_an_edit_box_closes_the_window() {

@@ -5,6 +5,8 @@
 #include <mysql.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +35,38 @@ constexpr std::size_t chunk_bytes = 16 * 1024;
 constexpr std::size_t max_pending_to_server = 64 * 1024;
 // A path under which no file can exist: the library looks for plugins there.
 constexpr const char* no_plugin_directory = "/dev/null";
+// The protocol's goodbye (COM_QUIT): a packet of one byte, sequence 0.
+constexpr std::string_view goodbye_packet{"\x01\x00\x00\x00\x01", 5};
+
+// Follows the library's packets to the server, so that the session's own
+// goodbye is only ever put between two of them.
+class PacketEnds {
+public:
+    void feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            if (left_ > 0) {
+                const std::size_t n = std::min(left_, bytes.size());
+                left_ -= n;
+                bytes.remove_prefix(n);
+                continue;
+            }
+            length_ |= std::size_t{static_cast<unsigned char>(bytes.front())}
+                       << (8 * header_bytes_);
+            bytes.remove_prefix(1);
+            if (++header_bytes_ == 4) {
+                left_ = length_ & 0xFFFFFF; // the fourth byte is the sequence number
+                length_ = 0;
+                header_bytes_ = 0;
+            }
+        }
+    }
+    bool between_packets() const { return header_bytes_ == 0 && left_ == 0; }
+
+private:
+    std::size_t header_bytes_ = 0;
+    std::size_t length_ = 0;
+    std::size_t left_ = 0;
+};
 
 // Watches the server's packets until the login has succeeded. The server may
 // ask the client to switch to another authentication plugin (a packet that
@@ -130,23 +164,43 @@ public:
         return connected != nullptr && !failed_;
     }
 
-    // False once the session has failed; the statement's own outcome is not
-    // examined (a failed statement shows in the result).
-    bool query(std::string_view statement) {
+    // Sends both statements back to back, so that the server answers them in
+    // one round trip, then reads the first one's outcome, which is not
+    // examined. The second one's result is left for read_rows. False once the
+    // session has failed.
+    bool ask(std::string_view first, std::string_view second) {
+        for (const std::string_view statement : {first, second}) {
+            if (failed_)
+                return false;
+            int ignored = 0;
+            const int status =
+                mysql_send_query_start(&ignored, mysql_, statement.data(), statement.size());
+            drive(status,
+                  [&](int events) { return mysql_send_query_cont(&ignored, mysql_, events); });
+        }
         if (failed_)
             return false;
-        int ignored = 0;
-        const int status =
-            mysql_real_query_start(&ignored, mysql_, statement.data(), statement.size());
-        drive(status, [&](int events) { return mysql_real_query_cont(&ignored, mysql_, events); });
+        my_bool ignored = 0;
+        const int status = mysql_read_query_result_start(&ignored, mysql_);
+        drive(status,
+              [&](int events) { return mysql_read_query_result_cont(&ignored, mysql_, events); });
         return !failed_;
     }
 
-    // The result of the last statement, one row at a time; true once every
+    // The result of the second statement, one row at a time; true once every
     // row has been read in time.
     bool read_rows(AnswerReader& reader) {
         if (failed_)
             return false;
+        my_bool error = 0;
+        const int status = mysql_read_query_result_start(&error, mysql_);
+        drive(status,
+              [&](int events) { return mysql_read_query_result_cont(&error, mysql_, events); });
+        if (failed_ || error != 0)
+            return false;
+        // Only a new command clears the connection's error, so a failed SET
+        // NAMES, answered after the SELECT went out, leaves its error here.
+        const unsigned earlier_error = mysql_errno(mysql_);
         MYSQL_RES* result = mysql_use_result(mysql_);
         if (result == nullptr)
             return false;
@@ -165,7 +219,9 @@ public:
             const int status = mysql_fetch_row_start(&row, result);
             drive(status, [&](int events) { return mysql_fetch_row_cont(&row, result, events); });
             if (failed_ || row == nullptr) {
-                complete = !failed_ && mysql_errno(mysql_) == 0;
+                // The end of the rows, unless the library has met a
+                // failure since.
+                complete = !failed_ && mysql_errno(mysql_) == earlier_error;
                 break;
             }
             const unsigned long* lengths = mysql_fetch_lengths(result);
@@ -188,19 +244,15 @@ public:
         return complete && !failed_ && Clock::now() < deadline_;
     }
 
-    // Says goodbye to the server, but no longer than the time left.
+    // Says goodbye to the server without waiting for anything and lets go of
+    // the connection.
     void close() {
         if (mysql_ != nullptr) {
-            if (!stuck_) {
-                const int status = mysql_close_start(mysql_);
-                drive(status, [&](int events) { return mysql_close_cont(mysql_, events); });
-            }
-            if (stuck_) {
-                // A call is still suspended inside the library; with the
-                // server cut off the blocking close cannot wait on anything.
-                cut();
-                mysql_close(mysql_);
-            }
+            cut();
+            // The library's end of the pair now leads nowhere: its own
+            // goodbye fails at once instead of waiting, even when a call is
+            // still suspended inside it.
+            mysql_close(mysql_);
             mysql_ = nullptr;
         }
         close_fd(relay_fd_);
@@ -241,6 +293,11 @@ private:
         net_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (net_fd_ < 0)
             return false;
+        // The library sets its socket options once connected, on its end of
+        // the pair by then. The session sends whole requests at a time, so
+        // none of them should wait for the server's acknowledgement.
+        const int yes = 1;
+        ::setsockopt(net_fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
             return false;
@@ -337,7 +394,7 @@ private:
             if (got <= 0)
                 break;
             if (!server_done_)
-                to_server_.append(buffer, static_cast<std::size_t>(got));
+                pass_to_server(std::string_view(buffer, static_cast<std::size_t>(got)));
         }
         if (server_done_)
             return flush_to_client();
@@ -393,20 +450,52 @@ private:
         }
     }
 
+    // The end of the server's side, however it came (closed, reset, refused
+    // or unreachable), reaches the library at once, after what the server
+    // sent before it: the library never waits out its own time-out for it.
     void server_gone() {
         server_done_ = true;
         close_fd(net_fd_);
         to_server_.clear();
+        flush_to_client();
     }
 
-    // Ends the conversation: the library finds its connection closed, and
-    // nothing more is taken from the server.
+    // Ends the conversation: the server gets the protocol's goodbye, the
+    // library finds its connection closed, and nothing more is taken from
+    // the server.
     void cut() {
         failed_ = true;
+        say_goodbye();
         close_fd(relay_fd_);
         close_fd(net_fd_);
         to_client_.clear();
         to_server_.clear();
+    }
+
+    // Hands the server COM_QUIT, after whatever the library has asked for, in
+    // one write that does not wait: what does not fit into the socket now is
+    // dropped. Only between two of the library's packets, since the server
+    // would otherwise read the goodbye as part of one.
+    void say_goodbye() {
+        if (net_fd_ < 0 || !net_connected_ || server_done_)
+            return;
+        char buffer[chunk_bytes];
+        while (relay_fd_ >= 0 && to_server_.size() < max_pending_to_server) {
+            const ssize_t got = ::recv(relay_fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0)
+                break;
+            pass_to_server(std::string_view(buffer, static_cast<std::size_t>(got)));
+        }
+        if (!to_server_packets_.between_packets())
+            return;
+        to_server_ += goodbye_packet;
+        ::send(net_fd_, to_server_.data(), to_server_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        to_server_.clear();
+    }
+
+    void pass_to_server(std::string_view bytes) {
+        to_server_packets_.feed(bytes);
+        to_server_.append(bytes);
     }
 
     static void close_fd(int& fd) {
@@ -419,6 +508,7 @@ private:
     Clock::time_point deadline_;
     std::size_t budget_left_; // bytes the server may still send
     LoginWatch login_;
+    PacketEnds to_server_packets_;
     int library_fd_ = -1; // the library's socket number, now a socket-pair end
     int relay_fd_ = -1;   // the session's end of the pair
     int net_fd_ = -1;     // the TCP connection to the server
@@ -436,15 +526,9 @@ private:
 bool read_update_table(const Endpoint& endpoint, Clock::time_point deadline, std::size_t budget,
                        AnswerReader& reader) {
     Session session(deadline, budget);
-    if (!session.connect(endpoint))
-        return false;
-    session.query(server::set_names);
-    if (!session.query(server::select_latest))
-        return false;
-    if (!session.read_rows(reader))
-        return false;
-    session.close(); // nothing more to ask: do not keep the connection open
-    return true;
+    // Every way out closes the session, which says goodbye to the server.
+    return session.connect(endpoint) && session.ask(server::set_names, server::select_latest) &&
+           session.read_rows(reader);
 }
 
 } // namespace update

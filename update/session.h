@@ -22,14 +22,21 @@ struct Endpoint {
 // answer takes a few hundred bytes.
 inline constexpr std::size_t byte_budget = std::size_t{1} << 20;
 
-// Logs in as the update account, sends the two statements and hands the
-// result's column names and then each row, in the order received, to reader.
+// How long the whole check may hold up start-up, from its start: connect,
+// log-in, both statements and the answer.
+inline constexpr std::chrono::milliseconds check_deadline{5000};
+
+// Logs in as the update account, sends the two statements back to back and
+// hands the second one's column names and then each row, in the order received, to reader.
 // True only when the whole result was read before `deadline` and within
 // `budget` bytes from the server; reader may then have seen some rows, which
 // the caller must not use. Returns by the deadline plus a few milliseconds
 // whatever the server does: each wait of the client library, and each call
-// of it while the server keeps sending, is bounded by the deadline. The
-// connection is closed before returning.
+// of it while the server keeps sending, is bounded by the deadline; a
+// connection that is refused, reset or unreachable ends it as soon as the
+// network says so. Before returning, in every outcome, the server is handed
+// the protocol's goodbye (without waiting for it to take it) and the
+// connection is closed.
 //
 // The login answers mysql_native_password only: a request to switch to any
 // other authentication ends the session at once, before the client library

@@ -166,6 +166,24 @@ private slots:
         QTest::newRow("ftp") << std::optional<std::string>("ftp://example.org/") << "";
         QTest::newRow("empty") << std::optional<std::string>("") << "";
         QTest::newRow("null") << std::optional<std::string>() << "";
+        // Typed by a person: blanks around are dropped, what an address may
+        // not hold as it is gets percent-encoded.
+        QTest::newRow("blanks around") << std::optional<std::string>("  https://example.org/dl \t")
+                                       << "https://example.org/dl";
+        QTest::newRow("line break after")
+            << std::optional<std::string>("http://example.org/\r\n") << "http://example.org/";
+        QTest::newRow("blank inside")
+            << std::optional<std::string>("https://example.org/new version.zip")
+            << "https://example.org/new%20version.zip";
+        QTest::newRow("braces and bar")
+            << std::optional<std::string>("https://example.org/dl?v={1.02}|x")
+            << "https://example.org/dl?v=%7B1.02%7D%7Cx";
+        QTest::newRow("chinese path, GB2312")
+            << std::optional<std::string>("https://example.org/\xCF\xC2\xD4\xD8")
+            << "https://example.org/%E4%B8%8B%E8%BD%BD";
+        QTest::newRow("blank in the scheme")
+            << std::optional<std::string>("ht tps://example.org/") << "";
+        QTest::newRow("blanks only") << std::optional<std::string>("   ") << "";
     }
     void press_opens_only_web_addresses() {
         QFETCH(std::optional<std::string>, address);
@@ -177,9 +195,12 @@ private slots:
         press_notice(w);
         if (opened.isEmpty()) {
             QVERIFY(catcher.opened.isEmpty());
+            QCOMPARE(to_qstring(w.tooltip(names::notice)), QStringLiteral("有新版本"));
         } else {
             QCOMPARE(catcher.opened.size(), 2); // each press opens it again
-            QCOMPARE(catcher.opened.front().toString(), opened);
+            QCOMPARE(catcher.opened.front().toString(QUrl::FullyEncoded), opened);
+            // The tooltip names what a press opens.
+            QCOMPARE(to_qstring(w.tooltip(names::notice)), QStringLiteral("有新版本\n") + opened);
         }
         QCOMPARE(to_qstring(w.caption()), caption(newer));
         close_window(w);

@@ -194,15 +194,14 @@ Delayer::Delayer(std::chrono::milliseconds one_way) : one_way_us_(to_us(one_way)
         throw std::runtime_error(error_text("nfq_set_mode"));
     nfnl_rcvbufsiz(nfq_nfnlh(queue->handle), 1u << 20);
     make_pipe(stop_pipe_);
-    queue_ = queue.release();
     try {
         iptables(with_action("-A", queue_rule));
-        thread_ = std::thread([this] { run(); });
     } catch (...) {
         close_pipe(stop_pipe_);
-        delete queue_;
         throw;
     }
+    queue_ = std::move(queue);
+    thread_ = std::thread([this] { run(); });
 }
 
 Delayer::~Delayer() {
@@ -216,7 +215,6 @@ Delayer::~Delayer() {
     [[maybe_unused]] const auto written = ::write(stop_pipe_[1], &stop, 1);
     thread_.join();
     close_pipe(stop_pipe_);
-    delete queue_;
 }
 
 void Delayer::drop_every(unsigned n) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,7 +57,7 @@ private:
     void run();
 
     struct Queue;
-    Queue* queue_ = nullptr;
+    std::unique_ptr<Queue> queue_;
     int stop_pipe_[2] = {-1, -1};
     std::atomic<long long> one_way_us_;
     std::atomic<unsigned> drop_every_{0};

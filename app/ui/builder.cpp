@@ -70,8 +70,7 @@ void apply_look(QLabel* label, Look look) {
         label->setAlignment(Qt::AlignCenter);
         // A result can be selected and copied, with the mouse or the keyboard;
         // it comes in the Tab chain after its page's buttons.
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setFocusPolicy(Qt::StrongFocus);
+        selectable_once_given_text(label);
         label->setFont(pixel_font({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
                                   look == Look::Result21 ? 21 : 19, true));
         fit_text_to_width(label);

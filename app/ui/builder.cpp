@@ -10,6 +10,7 @@
 #include "picture/jpeg_decode.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -107,9 +108,17 @@ QImage picture_image(std::span<const unsigned char> jpeg) {
 // An editable list takes typed text without inserting it; text that is no
 // item leaves no item selected, an item's exact text selects that item.
 void make_editable(QComboBox* list) {
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
+    // A field of its own rather than setEditable(true), which also builds the
+    // drop-down's popup at once: the popup is made when the list first opens.
+    // The field comes with a bare completer, so that the list does not build
+    // its default one over the items; typed text is never completed, and
+    // setCompleter(nullptr) deletes it.
+    auto* field = new QLineEdit(list);
+    field->setPalette(list->palette());
+    field->setCompleter(new QCompleter(field));
+    list->setLineEdit(field);
     list->setCompleter(nullptr);
+    list->setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(list->lineEdit(), &QLineEdit::textEdited, list, [list](const QString& typed) {
         const int match = list->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (match == list->currentIndex()) {

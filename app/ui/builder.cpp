@@ -1,6 +1,7 @@
 #include "app/ui/builder.h"
 
 #include "app/design/design.h"
+#include "app/desktop/copy_menu.h"
 #include "app/desktop/fit_width.h"
 #include "app/desktop/frame_geometry.h"
 #include "app/desktop/keyboard.h"
@@ -68,10 +69,11 @@ void apply_look(QLabel* label, Look look) {
     case Look::Result21:
     case Look::Result19:
         label->setAlignment(Qt::AlignCenter);
-        // A result can be selected and copied, with the mouse or the keyboard;
-        // it comes in the Tab chain after its page's buttons.
+        // A result can be selected and copied, with the mouse, the keyboard or
+        // its context menu; it comes in the Tab chain after its page's buttons.
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setFocusPolicy(Qt::StrongFocus);
+        offer_copy_menu(label);
         label->setFont(pixel_font({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
                                   look == Look::Result21 ? 21 : 19, true));
         fit_text_to_width(label);

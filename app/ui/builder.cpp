@@ -81,6 +81,7 @@ void apply_look(QLabel* label, Look look) {
     case Look::Notice:
         label->setAlignment(Qt::AlignCenter);
         follow_palette_in_red(label);
+        fit_text_to_width(label, readable_pixel_size);
         break;
     case Look::Help:
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads a running program's accessible objects over AT-SPI, as a screen
-reader does: from the accessibility registry, through the D-Bus calls that
-Orca makes, not through the program's own toolkit.
+reader does: from the accessibility registry, through libatspi (the library
+Orca reads with), not through the program's own toolkit.
 
     read_at_spi.py --check            the registry answers (exit 0) or not (1)
     read_at_spi.py PID                every object of the program with that PID

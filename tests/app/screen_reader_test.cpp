@@ -1,7 +1,8 @@
-// What a screen reader gets, read over AT-SPI as Orca reads it: the window
-// runs in this process, and a separate reader (read_at_spi.py) walks the
-// program's accessible objects through the accessibility registry. Runs only
-// under tests/app/with_at_spi, which starts the buses and the registry.
+// What a screen reader gets, read over AT-SPI with libatspi, the library Orca
+// reads with: the window runs in this process, and a separate reader
+// (read_at_spi.py) walks the program's accessible objects through the
+// accessibility registry. Runs only under tests/app/with_at_spi, which starts
+// the buses and the registry.
 #include "app/design/names.h"
 #include "app/design/window_designs.h"
 #include "assets/support_picture.h"

@@ -117,14 +117,14 @@ const WindowDesign& main_window_design() {
         },
         {
             {names::video_rate, names::video_rate_caption},
-            {names::video_rate_unit, names::video_rate_caption},
+            {.control = names::video_rate_unit, .spoken_name = "视频码率单位"},
             {names::audio_rate, names::audio_rate_caption},
-            {names::audio_rate_unit, names::audio_rate_caption},
+            {.control = names::audio_rate_unit, .spoken_name = "音频码率单位"},
             {names::size_hours, names::size_time_caption, names::size_hours_label},
             {names::size_minutes, names::size_time_caption, names::size_minutes_label},
             {names::size_seconds, names::size_time_caption, names::size_seconds_label},
             {names::bitrate_size, names::bitrate_size_caption},
-            {names::bitrate_size_unit, names::bitrate_size_caption},
+            {.control = names::bitrate_size_unit, .spoken_name = "文件大小单位"},
             {names::bitrate_hours, names::bitrate_time_caption, names::bitrate_hours_label},
             {names::bitrate_minutes, names::bitrate_time_caption, names::bitrate_minutes_label},
             {names::bitrate_seconds, names::bitrate_time_caption, names::bitrate_seconds_label},
@@ -141,14 +141,17 @@ const WindowDesign& main_window_design() {
 }
 
 const WindowDesign& support_window_design() {
-    static const WindowDesign design{names::support_window,
-                                     "",
-                                     650,
-                                     400,
-                                     {
-                                         picture_box(names::support_picture, client_area(),
-                                                     {0, 0, 650, 400}, support_picture_jpeg),
-                                     }};
+    static const WindowDesign design{
+        names::support_window,
+        "",
+        650,
+        400,
+        {
+            picture_box(names::support_picture, client_area(), {0, 0, 650, 400},
+                        support_picture_jpeg, support_picture_description),
+        },
+        {},
+        "支持作者"};
     return design;
 }
 

@@ -14,7 +14,8 @@ void press_buttons_on_enter(QWidget* window);
 
 // Puts a label that reacts to presses in the Tab chain (while it is shown):
 // Return, keypad Enter or Space on it runs `press`; the focused label is
-// underlined so that the focus can be seen.
+// underlined so that the focus can be seen. Screen readers see a link whose
+// press action runs `press` too.
 void make_key_pressable(QWidget* control, std::function<void()> press);
 
 // Marks a label whose text can be selected and copied, with the mouse or the

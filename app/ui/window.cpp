@@ -124,6 +124,9 @@ std::string Window::tooltip(std::string_view name) const {
 
 void Window::set_tooltip(std::string_view name, std::string_view text) const {
     if (QWidget* c = control(name)) {
+        // Screen readers take the tooltip as the description, markup and
+        // all, unless the control has a description of its own.
+        c->setAccessibleDescription(to_qstring(text));
         QString html = to_qstring(text).toHtmlEscaped();
         html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         c->setToolTip(text.empty() ? QString()

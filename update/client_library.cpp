@@ -1,6 +1,7 @@
 #include "update/client_library.h"
 
 #include "generated/client_module.h"
+#include "update/client_api.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
 // Loading the client library on demand, through the program's client module.
 #pragma once
 
-#include "update/client_api.h"
-
 #include <string>
 
 namespace update {
+
+struct ClientApi; // update/client_api.h
 
 // Where the client module is for the running executable: the installed
 // program takes it from the installed library directory only; a program in

@@ -1,5 +1,6 @@
 #include "update/session.h"
 
+#include "update/client_api.h"
 #include "update/client_library.h"
 #include "update/server.h"
 

@@ -482,6 +482,9 @@ TEST_P(Goodbye, ServerIsToldInEveryOutcome) {
         }
         goodbye = conn.goodbye_within(4s);
     });
+    // Loaded before the clock starts: the 1 s deadline is for the server's
+    // part (loading the library takes seconds under Valgrind).
+    ASSERT_NE(update::client_api(), nullptr);
     update::AnswerReader reader;
     const auto start = Clock::now();
     // A budget that takes the log-in and the result's header, but not a

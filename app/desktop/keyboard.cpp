@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 namespace quorvex {
 
 namespace {
+
+constexpr char selectable_mark[] = "quorvex_selectable_once_given_text";
 
 bool is_enter(const QKeyEvent* key) {
     const Qt::KeyboardModifiers others = key->modifiers() & ~Qt::KeypadModifier;
@@ -82,6 +85,19 @@ void press_buttons_on_enter(QWidget* window) {
 void make_key_pressable(QWidget* control, std::function<void()> press) {
     control->setFocusPolicy(Qt::TabFocus);
     control->installEventFilter(new KeyPresses(control, std::move(press)));
+}
+
+void selectable_once_given_text(QLabel* label) {
+    label->setProperty(selectable_mark, true);
+}
+
+void text_given(QLabel* label) {
+    if (label->text().isEmpty() || !label->property(selectable_mark).toBool()) {
+        return;
+    }
+    label->setProperty(selectable_mark, QVariant());
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
 }
 
 } // namespace quorvex

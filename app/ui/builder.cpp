@@ -10,6 +10,7 @@
 #include "picture/jpeg_decode.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -70,8 +71,7 @@ void apply_look(QLabel* label, Look look) {
         label->setAlignment(Qt::AlignCenter);
         // A result can be selected and copied, with the mouse or the keyboard;
         // it comes in the Tab chain after its page's buttons.
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setFocusPolicy(Qt::StrongFocus);
+        selectable_once_given_text(label);
         label->setFont(pixel_font({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
                                   look == Look::Result21 ? 21 : 19, true));
         fit_text_to_width(label);
@@ -108,9 +108,17 @@ QImage picture_image(std::span<const unsigned char> jpeg) {
 // An editable list takes typed text without inserting it; text that is no
 // item leaves no item selected, an item's exact text selects that item.
 void make_editable(QComboBox* list) {
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
+    // A field of its own rather than setEditable(true), which also builds the
+    // drop-down's popup at once: the popup is made when the list first opens.
+    // The field comes with a bare completer, so that the list does not build
+    // its default one over the items; typed text is never completed, and
+    // setCompleter(nullptr) deletes it.
+    auto* field = new QLineEdit(list);
+    field->setPalette(list->palette());
+    field->setCompleter(new QCompleter(field));
+    list->setLineEdit(field);
     list->setCompleter(nullptr);
+    list->setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(list->lineEdit(), &QLineEdit::textEdited, list, [list](const QString& typed) {
         const int match = list->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (match == list->currentIndex()) {

@@ -2,6 +2,7 @@
 
 #include "app/design/names.h"
 #include "app/desktop/fit_width.h"
+#include "app/desktop/keyboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,6 +100,7 @@ void Window::set_text(std::string_view name, std::string_view text) const {
     } else if (auto* label = qobject_cast<QLabel*>(c)) {
         label->setText(t);
         refit(label);
+        text_given(label);
     } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
         button->setText(t);
     } else if (auto* list = qobject_cast<QComboBox*>(c); list != nullptr && list->isEditable()) {

@@ -1,5 +1,7 @@
 #include "tests/support/network_path.h"
 
+#include "update/server.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/netfilter.h>
@@ -43,6 +45,15 @@ constexpr unsigned queue_number = 0;
 
 const std::vector<std::string> queue_rule = {
     "OUTPUT", "-o", "lo", "-j", "NFQUEUE", "--queue-num", std::to_string(queue_number)};
+
+// Put before queue_rule: TCP between two ports other than the update
+// server's is let through at once. That is the update check's own
+// connection between its session and the client library, which stays inside
+// the machine however far the server is.
+const std::vector<std::string> in_machine_rule = {
+    "OUTPUT", "-o",        "lo", "-p",      "tcp",
+    "-m",     "multiport", "!",  "--ports", std::to_string(update::server::port),
+    "-j",     "ACCEPT"};
 
 std::string error_text(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -195,6 +206,7 @@ Delayer::Delayer(std::chrono::milliseconds one_way) : one_way_us_(to_us(one_way)
     nfnl_rcvbufsiz(nfq_nfnlh(queue->handle), 1u << 20);
     make_pipe(stop_pipe_);
     try {
+        iptables(with_action("-A", in_machine_rule));
         iptables(with_action("-A", queue_rule));
     } catch (...) {
         close_pipe(stop_pipe_);
@@ -208,6 +220,7 @@ Delayer::~Delayer() {
     // Packets stop coming first; those held are then passed on.
     try {
         iptables(with_action("-D", queue_rule));
+        iptables(with_action("-D", in_machine_rule));
     } catch (const std::exception&) {
         // The namespace, and the rule with it, ends with the process.
     }

@@ -1,6 +1,8 @@
 // A slow, lossy or refusing network for the tests, made in the kernel: the
 // test process moves into a network namespace of its own (its own loopback,
-// nothing of the host's network), where every packet sent on 127.0.0.1 is
+// nothing of the host's network), where every packet sent on 127.0.0.1 (but
+// TCP between two ports other than the update server's, which is the update
+// check's own connection inside the machine) is
 // queued by an iptables NFQUEUE rule to a delayer that holds it for a set
 // time, or drops it, before the kernel passes it on. Linux and root only;
 // the namespace ends with the process, rules and all.
@@ -28,7 +30,7 @@ std::optional<std::string> enter_namespace();
 // Runs iptables with these arguments in the namespace; throws when it fails.
 void iptables(const std::vector<std::string>& arguments);
 
-// Holds every packet sent on loopback for the one-way delay (a round trip
+// Holds every packet sent on loopback (as above) for the one-way delay (a round trip
 // takes twice that) and passes the packets on in the order they came; drops
 // every n-th of them when asked. Its rule is in place from construction to
 // destruction; packets queued without a delayer would be dropped, so a path

@@ -5,7 +5,8 @@
 //                -- COMMAND [ARGUMENT…]
 //
 // The command runs in a network namespace of its own, where every packet on
-// 127.0.0.1 takes half the round trip each way and every N-th is lost.
+// 127.0.0.1 (but TCP between two ports other than 3306) takes half the round
+// trip each way and every N-th is lost.
 // --reject answers connections to port 3306 with HOW (tcp-reset,
 // icmp-port-unreachable, icmp-host-unreachable, …, as iptables' REJECT has
 // them); --relay-to passes connections to 127.0.0.1:3306 on to

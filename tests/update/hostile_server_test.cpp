@@ -1,7 +1,9 @@
 // The update check against hostile servers on 127.0.0.1, played by the
 // tests' own scripted MySQL server: the check must end by its deadline, stay
-// within its byte budget and its memory, use nothing that came late, and
-// answer no login but mysql_native_password.
+// within its byte budget and its memory, use nothing that came late, answer
+// no login but mysql_native_password, show the server one connection, and
+// load the client library only once a server has answered.
+#include "update/client_library.h"
 #include "update/update_check.h"
 
 #include "tests/support/loopback.h"
@@ -9,7 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -33,15 +42,33 @@ update::Endpoint at(const ScriptedServer& server) {
     return {"127.0.0.1", server.port()};
 }
 
-bool plugin_file_loaded() {
+// True when a file whose path holds `part` is mapped into this process.
+bool mapped(std::string_view part) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
-        if (line.find("/plugin/") != std::string::npos)
+        if (line.find(part) != std::string::npos)
             return true;
     }
     return false;
 }
+
+bool plugin_file_loaded() {
+    return mapped("/plugin/");
+}
+
+// A server that answers the check with one row of version 1.02 and waits
+// for the goodbye.
+void answer_newer(Connection& conn) {
+    auto sequence = loopback::answer_up_to_rows(conn, loopback::update_columns());
+    if (!sequence)
+        return;
+    conn.send(wire::row((*sequence)++, {"1", "1", "1.02", "note", "http://x/"}) +
+              wire::eof(*sequence));
+    conn.goodbye_within(3s);
+}
+
+const update::Latest kNewer{1.02, "note", "http://x/"};
 
 // ------------------------------------------------- servers that never answer
 
@@ -455,6 +482,9 @@ TEST_P(Goodbye, ServerIsToldInEveryOutcome) {
         }
         goodbye = conn.goodbye_within(4s);
     });
+    // Loaded before the clock starts: the 1 s deadline is for the server's
+    // part (loading the library takes seconds under Valgrind).
+    ASSERT_NE(update::client_api(), nullptr);
     update::AnswerReader reader;
     const auto start = Clock::now();
     // A budget that takes the log-in and the result's header, but not a
@@ -475,5 +505,104 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodbyeCase{"PasswordRefused", Ending::PasswordRefused},
                       GoodbyeCase{"OtherPluginRefused", Ending::OtherPluginRefused}),
     [](const ::testing::TestParamInfo<GoodbyeCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------- the client library on demand
+
+// A start without a server costs nothing of the client library: it is
+// loaded only once a server has answered on TCP. In a process of its own, so
+// that no earlier test has loaded it.
+TEST(OnDemandDeathTest, LibraryIsLoadedOnlyOnceAServerAnswers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_FALSE(update::client_module_path().empty()) << "no client module for this build";
+    EXPECT_EXIT(
+        {
+            int faults = 0;
+            if (mapped("libmariadb")) {
+                std::cerr << "libmariadb was loaded at the start\n";
+                ++faults;
+            }
+            update::fetch_latest({"127.0.0.1", loopback::unused_port()});
+            if (mapped("libmariadb") || mapped(update::client_module_path())) {
+                std::cerr << "the library was loaded for a refused connection\n";
+                ++faults;
+            }
+            ScriptedServer server(
+                [](Connection& conn, const std::atomic<bool>&) { answer_newer(conn); });
+            if (update::fetch_latest(at(server)) != kNewer) {
+                std::cerr << "the live server's answer was not read\n";
+                ++faults;
+            }
+            if (!mapped("libmariadb") || !mapped(update::client_module_path())) {
+                std::cerr << "the answer was read without the module and the library\n";
+                ++faults;
+            }
+            std::exit(faults);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The server sees the check's one connection, the session's own: the
+// library's goes to the session's private listener.
+TEST(OneConnection, TheServerSeesExactlyOne) {
+    loopback::Listener listener;
+    std::optional<int> second;
+    std::thread server([&] {
+        const int fd = listener.accept(3s);
+        if (fd < 0)
+            return;
+        {
+            Connection conn(fd);
+            answer_newer(conn);
+        }
+        second = listener.accept(500ms);
+    });
+    const update::Latest latest = update::fetch_latest({"127.0.0.1", listener.port()});
+    server.join();
+
+    EXPECT_EQ(latest, kNewer);
+    ASSERT_TRUE(second.has_value()) << "the server saw no connection";
+    EXPECT_EQ(*second, -1) << "the server saw a second connection";
+    if (*second >= 0)
+        ::close(*second);
+}
+
+// Another program that connects to the private listener (first, before the
+// library does) is refused with a reset: it gets nothing, and what it sends
+// never reaches the library, which still reads the real server's answer.
+TEST(PrivateListener, AStrangerIsRefused) {
+    ScriptedServer server([](Connection& conn, const std::atomic<bool>&) { answer_newer(conn); });
+    int stranger = -1;
+    unsigned listener_port = 0;
+    const update::ListenerProbe probe = [&](unsigned port) {
+        listener_port = port;
+        stranger = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (stranger >= 0 &&
+            ::connect(stranger, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            // A greeting of its own, as if it were the server.
+            const std::string fake = wire::greeting();
+            ::send(stranger, fake.data(), fake.size(), MSG_NOSIGNAL);
+        }
+    };
+    update::AnswerReader reader;
+    const bool complete = update::read_update_table(
+        at(server), Clock::now() + update::check_deadline, update::byte_budget, reader, probe);
+
+    ASSERT_NE(listener_port, 0u) << "the session opened no private listener";
+    ASSERT_GE(stranger, 0);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(reader.latest(), kNewer);
+    pollfd pfd{stranger, POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 3000), 1) << "the stranger's connection was left open";
+    char byte = 0;
+    const ssize_t got = ::recv(stranger, &byte, 1, MSG_DONTWAIT);
+    const int error = errno;
+    ::close(stranger);
+    EXPECT_EQ(got, -1) << "the stranger was answered";
+    EXPECT_EQ(error, ECONNRESET);
+}
 
 } // namespace

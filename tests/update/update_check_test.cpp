@@ -250,6 +250,19 @@ TEST_F(UpdateTable, ConnectionIsClosedWithAGoodbye) {
     EXPECT_EQ(aborted_clients(), aborted_before);
 }
 
+long connections() {
+    return std::stol(testdb::query("SHOW GLOBAL STATUS LIKE 'Connections'").at(0).at(1).value());
+}
+
+// The check opens one connection to the server, however the client library
+// is brought in. Each testdb::query counts one more: its own.
+TEST_F(UpdateTable, OneConnectionReachesTheServer) {
+    testdb::reset_rows({row("1.02")});
+    const long before = connections();
+    ASSERT_DOUBLE_EQ(update::fetch_latest(test_server()).version, 1.02);
+    EXPECT_EQ(connections() - before, 2);
+}
+
 TEST(FetchLatest, NothingListeningOnThePort) {
     EXPECT_EQ(update::fetch_latest({"127.0.0.1", loopback::unused_port()}), Latest{});
 }

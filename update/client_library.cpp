@@ -4,6 +4,7 @@
 #include "update/client_api.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,6 +30,23 @@ const ClientApi* load() {
     return api;
 }
 
+// A module beside a program outside its installed folder is loaded only if it
+// and its folder belong to the program's owner and are not writable by all: a
+// copy of the program run from a shared folder such as /tmp must not load a
+// module planted there by another user.
+bool owned_like(const fs::path& module, const fs::path& program) {
+    struct stat owner {};
+    struct stat file {};
+    struct stat folder {};
+    if (::stat(program.c_str(), &owner) != 0 || ::lstat(module.c_str(), &file) != 0 ||
+        ::stat(module.parent_path().c_str(), &folder) != 0)
+        return false;
+    const auto private_to_owner = [&](const struct stat& s) {
+        return s.st_uid == owner.st_uid && (s.st_mode & S_IWOTH) == 0;
+    };
+    return S_ISREG(file.st_mode) && private_to_owner(file) && private_to_owner(folder);
+}
+
 } // namespace
 
 std::string client_module_path() {
@@ -44,7 +62,7 @@ std::string client_module_path() {
     for (const fs::path& build : {folder.parent_path(), folder.parent_path().parent_path()}) {
         const fs::path module = build / client_module::folder / client_module::file;
         if (::access(module.c_str(), R_OK) == 0)
-            return module.string();
+            return owned_like(module, program) ? module.string() : std::string{};
     }
     return {};
 }

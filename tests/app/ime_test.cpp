@@ -288,10 +288,45 @@ class ImeTest : public QObject {
         }
     }
 
+    // Qt's fcitx5 frontend makes a window's input context over D-Bus some
+    // time after the window appears, and keys typed before pass it by; the
+    // first time, pinyin reads its dictionaries before it answers. Types "."
+    // into the box until the point comes as this mode gives it ("。" from
+    // pinyin at the start of a box, full-width mode or not).
+    void wait_for_point(QLineEdit* box, int wait_msecs) {
+        const QString point = ime_ == NoIme ? QStringLiteral(".") : QStringLiteral("。");
+        const QDeadlineTimer deadline(wait_msecs);
+        for (;;) {
+            arrivals_.text.clear();
+            type(box, QStringLiteral("."), wait_msecs);
+            if (QTest::currentTestFailed() || arrivals_.text == point || deadline.hasExpired()) {
+                break;
+            }
+            QTest::qWait(200);
+        }
+        QCOMPARE(arrivals_.text, point);
+    }
+
     // The row's steps, a click on its compute button, then its checks.
     void run(const Window& w, const Row& r) {
         QVERIFY(activate(w.widget()));
-        find<QTabWidget>(w, names::tabs)->setCurrentIndex(r.page);
+        auto* tabs = find<QTabWidget>(w, names::tabs);
+        if (ime_ != NoIme) {
+            // The window's input context must be there before the row's
+            // first key: wait for it in the decimal box, or in a whole-number
+            // box of another page when the row is on the decimal box's page.
+            const bool other = r.page == names::uncompressed_page;
+            tabs->setCurrentIndex(other ? names::file_size_page : names::uncompressed_page);
+            auto* probe = find<QLineEdit>(w, other ? names::video_rate : names::sample_rate);
+            focus(probe);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+            wait_for_point(probe, answer_msecs);
+            probe->clear();
+            QToolTip::hideText();
+        }
+        tabs->setCurrentIndex(r.page);
         arrivals_.text.clear();
 
         for (const Step& step : r.steps) {
@@ -372,20 +407,7 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        // Qt's fcitx5 frontend reaches fcitx5 over D-Bus some time after
-        // the start; until then keys pass it by. Pinyin then reads its
-        // dictionaries before it answers the first key.
-        const QString point = ime_ == NoIme ? QStringLiteral(".") : QStringLiteral("。");
-        QDeadlineTimer deadline(first_answer_msecs);
-        for (;;) {
-            arrivals_.text.clear();
-            type(box, QStringLiteral("."), first_answer_msecs);
-            if (QTest::currentTestFailed() || arrivals_.text == point || deadline.hasExpired()) {
-                break;
-            }
-            QTest::qWait(200);
-        }
-        QCOMPARE(arrivals_.text, point);
+        wait_for_point(box, first_answer_msecs);
         if (ime_ == FullWidth) {
             QVERIFY(press(QStringLiteral("shift+space")));
             type(box, QStringLiteral("1"));

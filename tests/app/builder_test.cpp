@@ -3,6 +3,7 @@
 // window; a design without mistakes reports nothing.
 #include "app/design/design.h"
 #include "app/ui/builder.h"
+#include "tests/app/gui_helpers.h"
 #include "tests/app/test_main.h"
 
 #include <QLabel>
@@ -93,7 +94,7 @@ private slots:
         QCOMPARE(reported, expected);
         // Every control is built all the same, by its design name.
         for (const ControlDesign& c : design.controls) {
-            QVERIFY(window->findChild<QWidget*>(to_qstring(c.name)) != nullptr);
+            find(Window(window.get()), c.name);
         }
     }
 
@@ -111,8 +112,7 @@ private slots:
                          handlers));
         set_unknown_name_handler(previous);
 
-        auto* ok = window->findChild<QPushButton*>(QStringLiteral("ok"));
-        QVERIFY(ok != nullptr);
+        auto* ok = find<QPushButton>(Window(window.get()), "ok");
         QCOMPARE(ok->parentWidget(), window.get());
         ok->click();
         QCOMPARE(clicks, 1);

@@ -163,7 +163,7 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(QString, result);
         w_.set_current_page(names::tabs, page);
-        w_.widget()->findChild<QWidget*>(first)->setFocus();
+        find(w_, first)->setFocus();
         const QStringList chain = tab_chain(w_);
         const qsizetype at = chain.indexOf(result);
         QVERIFY2(at >= 0, qPrintable(chain.join(u' ')));
@@ -174,7 +174,7 @@ private slots:
 
         // Selected and copied from the keyboard.
         QVERIFY(tab_to(w_, result));
-        auto* line = w_.widget()->findChild<QLabel*>(result);
+        auto* line = find<QLabel>(w_, result);
         QApplication::clipboard()->clear();
         QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);

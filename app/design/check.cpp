@@ -53,7 +53,7 @@ private:
     void check_control(const ControlDesign& c) {
         if (c.name.empty()) {
             add(c.name, "is no name: every control needs one");
-        } else if (c.name == design_.name || declared_.count(c.name) != 0) {
+        } else if (c.name == design_.name || declared_.contains(c.name)) {
             add(c.name, "is declared twice");
         }
         if (c.in.name.empty()) {

@@ -43,7 +43,7 @@ const RunningTimeNames bitrate_time{names::bitrate_time_caption,  names::bitrate
                                     names::bitrate_minutes_label, names::bitrate_seconds,
                                     names::bitrate_seconds_label};
 
-std::vector<ControlDesign> running_time_row(Container page, const RunningTimeNames& n) {
+std::vector<ControlDesign> running_time_row(const Container& page, const RunningTimeNames& n) {
     return {
         label(n.caption, page, {64, 125, 32, 24}, "时长："),
         edit_box(n.hours, page, {104, 125, 32, 24}),

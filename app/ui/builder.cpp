@@ -238,7 +238,7 @@ template <class Bindings> std::vector<std::string_view> names_of(const Bindings&
 class PressFilter : public QObject {
 public:
     PressFilter(QWidget* control, Window window, std::function<void(Window, MousePress)> handler)
-        : QObject(control), window_(window), handler_(std::move(handler)) {}
+        : QObject(control), window_(std::move(window)), handler_(std::move(handler)) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress) {
@@ -322,7 +322,7 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
 }
 
 Window load_window(const WindowDesign& design, const Handlers& handlers) {
-    const Window window(build_window(design, handlers));
+    Window window(build_window(design, handlers));
     if (handlers.created) {
         handlers.created(window);
     }

@@ -24,7 +24,7 @@ class Window {
 public:
     explicit Window(QWidget* window = nullptr) : window_(window) {}
 
-    QWidget* widget() const { return window_; }
+    QWidget* widget() const { return window_.data(); }
     bool exists() const { return !window_.isNull(); }
 
     // The control of that design name. A name the window does not have is

@@ -27,6 +27,7 @@ namespace {
 
 template <class Bindings> std::vector<std::string_view> names_of(const Bindings& bindings) {
     std::vector<std::string_view> names;
+    names.reserve(bindings.size());
     for (const auto& binding : bindings) {
         names.push_back(binding.first);
     }
@@ -91,16 +92,35 @@ TEST_P(ListItems, FollowTheSelectionConstants) {
     EXPECT_EQ(list->items[static_cast<std::size_t>(item.index)], item.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainWindow, ListItems,
-    ::testing::Values(ListItem{names::video_rate_unit, estimate::kbps_item, "Kpbs"},
-                      ListItem{names::video_rate_unit, estimate::mbps_item, "Mbps"},
-                      ListItem{names::audio_rate_unit, estimate::kbps_item, "Kpbs"},
-                      ListItem{names::audio_rate_unit, estimate::mbps_item, "Mbps"},
-                      ListItem{names::bitrate_size_unit, estimate::mb_item, "MB"},
-                      ListItem{names::bitrate_size_unit, estimate::gb_item, "GB"},
-                      ListItem{names::channels, estimate::mono_item, "单声道"},
-                      ListItem{names::channels, estimate::stereo_item, "立体声"}));
+const ListItem list_items[] = {
+    {names::video_rate_unit, estimate::kbps_item, "Kpbs"},
+    {names::video_rate_unit, estimate::mbps_item, "Mbps"},
+    {names::audio_rate_unit, estimate::kbps_item, "Kpbs"},
+    {names::audio_rate_unit, estimate::mbps_item, "Mbps"},
+    {names::bitrate_size_unit, estimate::mb_item, "MB"},
+    {names::bitrate_size_unit, estimate::gb_item, "GB"},
+    {names::channels, estimate::mono_item, "单声道"},
+    {names::channels, estimate::stereo_item, "立体声"},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ListItems, ::testing::ValuesIn(list_items));
+
+// A list that gains an item gains a selection constant and a row above.
+TEST(ProgramDesigns, EveryListItemHasItsConstant) {
+    std::size_t lists = 0;
+    for (const ControlDesign& c : main_window_design().controls) {
+        if (c.kind != ControlKind::DropDown) {
+            continue;
+        }
+        ++lists;
+        std::size_t rows = 0;
+        for (const ListItem& item : list_items) {
+            rows += item.list == c.name ? 1 : 0;
+        }
+        EXPECT_EQ(rows, c.items.size()) << '"' << c.name << '"';
+    }
+    EXPECT_EQ(lists, 4U);
+}
 
 // --- Mistaken designs --------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "assets/application_icon.h"
 
+#include "assets/icon_pixels.h"
+
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
@@ -12,9 +14,9 @@ namespace quorvex {
 
 namespace {
 
-// The built-in PNGs, each decoded only when a pixmap of about its size is first
-// asked for: setting the icon at start-up decodes nothing, and a window system
-// that wants one or two sizes decodes only those.
+// The built-in icon. The sizes a window is given come as pixels prepared at
+// build time; a larger size is decoded from its built-in PNG only when a
+// pixmap of about its size is first asked for.
 class ApplicationIconEngine : public QIconEngine {
 public:
     // Sizes above `largest_offered` are drawn when asked for, but not listed.
@@ -73,6 +75,14 @@ private:
     QPixmap decoded(int side) {
         auto [at, added] = decoded_.try_emplace(side);
         if (added) {
+            for (const IconPixels& prepared : prepared_icon_pixels()) {
+                if (prepared.side == side) {
+                    at->second = QPixmap::fromImage(
+                        QImage(reinterpret_cast<const uchar*>(prepared.argb.data()), side, side,
+                               side * 4, QImage::Format_ARGB32_Premultiplied));
+                    return at->second;
+                }
+            }
             // Named as PNG: no image format plugin is loaded to guess the format.
             QImageReader reader(application_icon_path(side), "png");
             reader.setAutoDetectImageFormat(false);

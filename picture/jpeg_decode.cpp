@@ -1,13 +1,13 @@
 #include "picture/jpeg_decode.h"
 
+#include "picture/jpeg_library.h"
+
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <new>
-
-#include <jpeglib.h>
 
 // libjpeg reports a fatal error by calling error_exit, which must not return.
 // Ours longjmps back to the function that made the libjpeg call. Each of the
@@ -39,6 +39,7 @@ struct ErrorManager {
 struct Decoder {
     jpeg_decompress_struct info;
     ErrorManager error;
+    const JpegLibrary* jpeg; // set before anything else is done with the decoder
 };
 
 [[noreturn]] void fail(j_common_ptr info) {
@@ -59,17 +60,17 @@ void stay_quiet(j_common_ptr) {}
 // Sets up libjpeg on the data and reads the header. Returns false on failure;
 // the caller destroys the decoder either way.
 bool start(Decoder& decoder, const unsigned char* data, std::size_t size) {
-    decoder.info.err = jpeg_std_error(&decoder.error.pub);
+    decoder.info.err = decoder.jpeg->jpeg_std_error(&decoder.error.pub);
     decoder.error.pub.error_exit = fail;
     decoder.error.pub.emit_message = on_message;
     decoder.error.pub.output_message = stay_quiet;
     if (setjmp(decoder.error.jump)) {
         return false;
     }
-    jpeg_create_decompress(&decoder.info);
+    decoder.jpeg->jpeg_CreateDecompress(&decoder.info, JPEG_LIB_VERSION, sizeof decoder.info);
     decoder.info.mem->max_memory_to_use = libjpeg_memory_limit;
-    jpeg_mem_src(&decoder.info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&decoder.info, TRUE) != JPEG_HEADER_OK) {
+    decoder.jpeg->jpeg_mem_src(&decoder.info, data, static_cast<unsigned long>(size));
+    if (decoder.jpeg->jpeg_read_header(&decoder.info, TRUE) != JPEG_HEADER_OK) {
         return false;
     }
     if (decoder.info.image_width > static_cast<JDIMENSION>(max_jpeg_side) ||
@@ -77,7 +78,7 @@ bool start(Decoder& decoder, const unsigned char* data, std::size_t size) {
         return false;
     }
     decoder.info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&decoder.info);
+    decoder.jpeg->jpeg_start_decompress(&decoder.info);
     return decoder.info.output_components == 3 &&
            decoder.info.output_width == decoder.info.image_width &&
            decoder.info.output_height == decoder.info.image_height;
@@ -90,7 +91,7 @@ bool read_rows(Decoder& decoder, unsigned char* out, std::size_t stride, int row
     }
     for (int done = 0; done < rows;) {
         JSAMPROW row = out + static_cast<std::size_t>(done) * stride;
-        const JDIMENSION read = jpeg_read_scanlines(&decoder.info, &row, 1);
+        const JDIMENSION read = decoder.jpeg->jpeg_read_scanlines(&decoder.info, &row, 1);
         if (read == 0) {
             return false; // cannot happen with a memory source; never spin
         }
@@ -105,7 +106,7 @@ bool finish(Decoder& decoder) {
     if (setjmp(decoder.error.jump)) {
         return false;
     }
-    return jpeg_finish_decompress(&decoder.info) == TRUE;
+    return decoder.jpeg->jpeg_finish_decompress(&decoder.info) == TRUE;
 }
 
 class DecoderGuard {
@@ -113,7 +114,7 @@ public:
     explicit DecoderGuard(Decoder& decoder) : decoder_(decoder) {}
     DecoderGuard(const DecoderGuard&) = delete;
     DecoderGuard& operator=(const DecoderGuard&) = delete;
-    ~DecoderGuard() { jpeg_destroy_decompress(&decoder_.info); }
+    ~DecoderGuard() { decoder_.jpeg->jpeg_destroy_decompress(&decoder_.info); }
 
 private:
     Decoder& decoder_;
@@ -130,8 +131,13 @@ std::optional<RgbImage> decode_jpeg(std::span<const unsigned char> bytes) {
             return std::nullopt;
         }
     }
+    const JpegLibrary* jpeg = jpeg_library();
+    if (jpeg == nullptr) {
+        return std::nullopt;
+    }
     // Zeroed, so that destroying it is safe however early start() fails.
     Decoder decoder{};
+    decoder.jpeg = jpeg;
     const DecoderGuard guard(decoder);
     if (!start(decoder, bytes.data(), bytes.size())) {
         return std::nullopt;

@@ -12,6 +12,11 @@ constexpr std::string_view replacement = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 } // namespace
 
 std::string gb2312_to_utf8(std::string_view bytes) {
+    // Most runs read no note at all: opening a converter loads the system's
+    // GB18030 tables, for nothing.
+    if (bytes.empty()) {
+        return {};
+    }
     std::string out;
     iconv_t cd = iconv_open("UTF-8", "GB18030");
     if (cd == reinterpret_cast<iconv_t>(-1)) {

@@ -1,16 +1,19 @@
 #include "update/session.h"
 
+#include "update/client_api.h"
+#include "update/client_library.h"
 #include "update/server.h"
 
-#include <mysql.h>
-
-#include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -31,8 +34,42 @@ constexpr int max_forced_timeouts = 64;
 constexpr std::size_t chunk_bytes = 16 * 1024;
 // The library's requests waiting for the server to take them.
 constexpr std::size_t max_pending_to_server = 64 * 1024;
+// Where the library finds the session's private listener.
+constexpr const char* listener_host = "127.0.0.1";
 // A path under which no file can exist: the library looks for plugins there.
 constexpr const char* no_plugin_directory = "/dev/null";
+// The protocol's goodbye (COM_QUIT): a packet of one byte, sequence 0.
+constexpr std::string_view goodbye_packet{"\x01\x00\x00\x00\x01", 5};
+
+// Follows the library's packets to the server, so that the session's own
+// goodbye is only ever put between two of them.
+class PacketEnds {
+public:
+    void feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            if (left_ > 0) {
+                const std::size_t n = std::min(left_, bytes.size());
+                left_ -= n;
+                bytes.remove_prefix(n);
+                continue;
+            }
+            length_ |= std::size_t{static_cast<unsigned char>(bytes.front())}
+                       << (8 * header_bytes_);
+            bytes.remove_prefix(1);
+            if (++header_bytes_ == 4) {
+                left_ = length_ & 0xFFFFFF; // the fourth byte is the sequence number
+                length_ = 0;
+                header_bytes_ = 0;
+            }
+        }
+    }
+    bool between_packets() const { return header_bytes_ == 0 && left_ == 0; }
+
+private:
+    std::size_t header_bytes_ = 0;
+    std::size_t length_ = 0;
+    std::size_t left_ = 0;
+};
 
 // Watches the server's packets until the login has succeeded. The server may
 // ask the client to switch to another authentication plugin (a packet that
@@ -95,63 +132,93 @@ private:
 };
 
 // The connection, driven through the library's non-blocking interface. The
-// library's socket is replaced by one end of a local socket pair; the session
-// holds the other end and the TCP connection to the server, and moves bytes
-// between them only while it waits for the library. So no call of the
-// library can run past the deadline or read more than the session passed on.
+// session makes the TCP connection to the server itself; only once the
+// server has answered is the client library loaded, and it then talks to a
+// private listener of the session's on 127.0.0.1. The session holds both
+// connections and moves bytes between them only while it waits for the
+// library. So the server sees one connection, and no call of the library
+// can run past the deadline or read more than the session passed on.
 class Session {
 public:
-    Session(Clock::time_point deadline, std::size_t budget)
-        : deadline_(deadline), budget_left_(budget) {}
+    Session(Clock::time_point deadline, std::size_t budget, const ListenerProbe& probe)
+        : deadline_(deadline), budget_left_(budget), probe_(probe) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() { close(); }
 
     bool connect(const Endpoint& endpoint) {
-        mysql_ = mysql_init(nullptr);
+        if (!connect_to_server(endpoint))
+            return false;
+        api_ = client_api();
+        if (api_ == nullptr || !open_listener())
+            return false;
+        if (probe_)
+            probe_(listener_port_);
+        mysql_ = api_->init(nullptr);
         if (mysql_ == nullptr || !configure())
             return false;
         const std::string user(server::user);
         const std::string password(server::password);
         const std::string database(server::database);
         MYSQL* connected = nullptr;
-        const int status = mysql_real_connect_start(
-            &connected, mysql_, endpoint.host.c_str(), user.c_str(), password.c_str(),
-            database.c_str(), endpoint.port, /*unix_socket=*/nullptr, /*client_flag=*/0);
-        // A call that ends without waiting has either failed, or talked to
-        // the server without the session in between: neither is used.
-        if (status == 0 || !stand_between()) {
-            failed_ = true;
+        const int status = api_->real_connect_start(
+            &connected, mysql_, listener_host, user.c_str(), password.c_str(), database.c_str(),
+            listener_port_, /*unix_socket=*/nullptr, /*client_flag=*/0);
+        // A call that ends without waiting has failed: it cannot have met
+        // the server's greeting, which only the session passes on.
+        library_fd_ = status == 0 ? -1 : api_->get_socket(mysql_);
+        if (library_fd_ < 0) {
+            cut();
             if (status == 0)
                 return false;
         }
         drive(status,
-              [&](int events) { return mysql_real_connect_cont(&connected, mysql_, events); });
+              [&](int events) { return api_->real_connect_cont(&connected, mysql_, events); });
         return connected != nullptr && !failed_;
     }
 
-    // False once the session has failed; the statement's own outcome is not
-    // examined (a failed statement shows in the result).
-    bool query(std::string_view statement) {
+    // Sends both statements back to back, so that the server answers them in
+    // one round trip, then reads the first one's outcome, which is not
+    // examined. The second one's result is left for read_rows. False once the
+    // session has failed.
+    bool ask(std::string_view first, std::string_view second) {
+        for (const std::string_view statement : {first, second}) {
+            if (failed_)
+                return false;
+            int ignored = 0;
+            const int status =
+                api_->send_query_start(&ignored, mysql_, statement.data(), statement.size());
+            drive(status,
+                  [&](int events) { return api_->send_query_cont(&ignored, mysql_, events); });
+        }
         if (failed_)
             return false;
-        int ignored = 0;
-        const int status =
-            mysql_real_query_start(&ignored, mysql_, statement.data(), statement.size());
-        drive(status, [&](int events) { return mysql_real_query_cont(&ignored, mysql_, events); });
+        my_bool ignored = 0;
+        const int status = api_->read_query_result_start(&ignored, mysql_);
+        drive(status,
+              [&](int events) { return api_->read_query_result_cont(&ignored, mysql_, events); });
         return !failed_;
     }
 
-    // The result of the last statement, one row at a time; true once every
+    // The result of the second statement, one row at a time; true once every
     // row has been read in time.
     bool read_rows(AnswerReader& reader) {
         if (failed_)
             return false;
-        MYSQL_RES* result = mysql_use_result(mysql_);
+        my_bool error = 0;
+        const int status = api_->read_query_result_start(&error, mysql_);
+        drive(status,
+              [&](int events) { return api_->read_query_result_cont(&error, mysql_, events); });
+        if (failed_ || error != 0)
+            return false;
+        // Only a new command clears the connection's error, so a failed SET
+        // NAMES, answered after the SELECT went out, leaves its error here.
+        const unsigned earlier_error = api_->error_number(mysql_);
+        MYSQL_RES* result = api_->use_result(mysql_);
         if (result == nullptr)
             return false;
-        const unsigned count = mysql_num_fields(result);
-        const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+        const unsigned count = api_->num_fields(result);
+        const MYSQL_FIELD* fields = api_->fetch_fields(result);
         bool complete = fields != nullptr;
         if (complete) {
             std::vector<std::string_view> names;
@@ -162,13 +229,15 @@ public:
         std::vector<Value> values(count);
         while (complete) {
             MYSQL_ROW row = nullptr;
-            const int status = mysql_fetch_row_start(&row, result);
-            drive(status, [&](int events) { return mysql_fetch_row_cont(&row, result, events); });
+            const int status = api_->fetch_row_start(&row, result);
+            drive(status, [&](int events) { return api_->fetch_row_cont(&row, result, events); });
             if (failed_ || row == nullptr) {
-                complete = !failed_ && mysql_errno(mysql_) == 0;
+                // The end of the rows, unless the library has met a
+                // failure since.
+                complete = !failed_ && api_->error_number(mysql_) == earlier_error;
                 break;
             }
-            const unsigned long* lengths = mysql_fetch_lengths(result);
+            const unsigned long* lengths = api_->fetch_lengths(result);
             if (lengths == nullptr) {
                 complete = false;
                 break;
@@ -180,31 +249,25 @@ public:
         }
         // Rows left unread are read and dropped here, under the same bounds.
         if (!stuck_) {
-            const int status = mysql_free_result_start(result);
-            drive(status, [&](int events) { return mysql_free_result_cont(result, events); });
+            const int status = api_->free_result_start(result);
+            drive(status, [&](int events) { return api_->free_result_cont(result, events); });
         }
         if (stuck_)
-            mysql_free_result(result); // the connection is cut: nothing left to read
+            api_->free_result(result); // the connection is cut: nothing left to read
         return complete && !failed_ && Clock::now() < deadline_;
     }
 
-    // Says goodbye to the server, but no longer than the time left.
+    // Says goodbye to the server without waiting for anything and lets go of
+    // the connection.
     void close() {
+        cut();
         if (mysql_ != nullptr) {
-            if (!stuck_) {
-                const int status = mysql_close_start(mysql_);
-                drive(status, [&](int events) { return mysql_close_cont(mysql_, events); });
-            }
-            if (stuck_) {
-                // A call is still suspended inside the library; with the
-                // server cut off the blocking close cannot wait on anything.
-                cut();
-                mysql_close(mysql_);
-            }
+            // The library's connection now leads nowhere: its own goodbye
+            // fails at once instead of waiting, even when a call is still
+            // suspended inside it.
+            api_->close(mysql_);
             mysql_ = nullptr;
         }
-        close_fd(relay_fd_);
-        close_fd(net_fd_);
     }
 
 private:
@@ -220,37 +283,110 @@ private:
         // for. The server may not read local files through LOAD DATA LOCAL.
         // Plugins are looked for where none can be, never in a directory the
         // environment names.
-        return mysql_options(mysql_, MYSQL_OPT_NONBLOCK, nullptr) == 0 &&
-               mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout) == 0 &&
-               mysql_options(mysql_, MYSQL_OPT_READ_TIMEOUT, &timeout) == 0 &&
-               mysql_options(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &timeout) == 0 &&
-               mysql_options(mysql_, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
-               mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &no_local_files) == 0 &&
-               mysql_options(mysql_, MYSQL_OPT_MAX_ALLOWED_PACKET, &max_packet) == 0 &&
-               mysql_options(mysql_, MYSQL_PLUGIN_DIR, no_plugin_directory) == 0 &&
-               mysql_options(mysql_, MARIADB_OPT_RESTRICTED_AUTH, allowed.c_str()) == 0;
+        return api_->options(mysql_, MYSQL_OPT_NONBLOCK, nullptr) == 0 &&
+               api_->options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout) == 0 &&
+               api_->options(mysql_, MYSQL_OPT_READ_TIMEOUT, &timeout) == 0 &&
+               api_->options(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &timeout) == 0 &&
+               api_->options(mysql_, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
+               api_->options(mysql_, MYSQL_OPT_LOCAL_INFILE, &no_local_files) == 0 &&
+               api_->options(mysql_, MYSQL_OPT_MAX_ALLOWED_PACKET, &max_packet) == 0 &&
+               api_->options(mysql_, MYSQL_PLUGIN_DIR, no_plugin_directory) == 0 &&
+               api_->options(mysql_, MARIADB_OPT_RESTRICTED_AUTH, allowed.c_str()) == 0;
     }
 
-    // Puts the session between the library and the server: the library's
-    // socket number now names one end of a socket pair, and the session keeps
-    // the TCP socket (still connecting) and the pair's other end.
-    bool stand_between() {
-        const int fd = mysql_get_socket(mysql_);
-        if (fd < 0)
+    // Connects to the server, without waiting past the deadline; true once
+    // the server has answered. A refusal, reset or unreachable host ends it
+    // as soon as the network says so.
+    bool connect_to_server(const Endpoint& endpoint) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
+        if (endpoint.port > 0xFFFF ||
+            ::inet_pton(AF_INET, endpoint.host.c_str(), &address.sin_addr) != 1)
             return false;
-        net_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        net_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (net_fd_ < 0)
             return false;
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
+        // The session sends whole requests at a time, so none of them should
+        // wait for the server's acknowledgement.
+        no_delay(net_fd_);
+        if (::connect(net_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+            errno != EINPROGRESS)
             return false;
-        const bool replaced = ::dup3(pair[0], fd, O_CLOEXEC) == fd;
-        ::close(pair[0]);
-        relay_fd_ = pair[1];
-        if (!replaced)
+        for (;;) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd pfd{net_fd_, POLLOUT, 0};
+            const int ready =
+                ::poll(&pfd, 1, static_cast<int>(std::clamp<long long>(left, 0, 60'000)));
+            if (ready < 0 && errno != EINTR)
+                return false;
+            if (ready > 0)
+                break;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(net_fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
             return false;
-        library_fd_ = fd;
+        net_connected_ = true;
         return true;
+    }
+
+    // The private listener the library connects to: 127.0.0.1, a port the
+    // system picks.
+    bool open_listener() {
+        listener_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (listener_fd_ < 0)
+            return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+                0 ||
+            ::listen(listener_fd_, 4) != 0 ||
+            ::getsockname(listener_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        listener_port_ = ntohs(address.sin_port);
+        return true;
+    }
+
+    // Takes the library's connection off the private listener, and only that:
+    // a peer whose address and port are not those of the library's own socket
+    // is refused with a reset. Then the listener is closed.
+    void accept_library() {
+        sockaddr_in own{};
+        socklen_t own_length = sizeof own;
+        if (::getsockname(library_fd_, reinterpret_cast<sockaddr*>(&own), &own_length) != 0 ||
+            own_length != sizeof own || own.sin_family != AF_INET) {
+            cut();
+            return;
+        }
+        for (;;) {
+            sockaddr_in peer{};
+            socklen_t peer_length = sizeof peer;
+            const int fd = ::accept4(listener_fd_, reinterpret_cast<sockaddr*>(&peer), &peer_length,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                return; // no one (else) yet
+            if (peer_length == sizeof peer && peer.sin_family == AF_INET &&
+                peer.sin_port == own.sin_port && peer.sin_addr.s_addr == own.sin_addr.s_addr) {
+                relay_fd_ = fd;
+                no_delay(relay_fd_);
+                close_fd(listener_fd_);
+                return;
+            }
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        }
+    }
+
+    static void no_delay(int fd) {
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     }
 
     // Runs a started non-blocking call to its end. `resume` continues the call
@@ -274,17 +410,19 @@ private:
         const bool library_timeout = (status & MYSQL_WAIT_TIMEOUT) != 0;
         const auto library_until =
             Clock::now() +
-            std::chrono::milliseconds(library_timeout ? mysql_get_timeout_value_ms(mysql_) : 0);
+            std::chrono::milliseconds(library_timeout ? api_->get_timeout_value_ms(mysql_) : 0);
         for (;;) {
             if (!failed_ && Clock::now() >= deadline_)
                 cut();
             if (failed_)
                 return MYSQL_WAIT_TIMEOUT;
+            if (relay_fd_ < 0)
+                accept_library();
             exchange();
             if (failed_)
                 continue;
 
-            pollfd fds[3]{};
+            pollfd fds[4]{};
             fds[0].fd = library_fd_;
             if (status & MYSQL_WAIT_READ)
                 fds[0].events |= POLLIN;
@@ -293,14 +431,16 @@ private:
             if (status & MYSQL_WAIT_EXCEPT)
                 fds[0].events |= POLLPRI;
             fds[1].fd = net_fd_;
-            if (!net_connected_ || !to_server_.empty())
+            if (!to_server_.empty())
                 fds[1].events |= POLLOUT;
-            if (net_connected_ && !server_done_ && to_client_.empty())
+            if (!server_done_ && to_client_.empty())
                 fds[1].events |= POLLIN;
             fds[2].fd = relay_fd_;
             fds[2].events = POLLIN;
             if (!to_client_.empty())
                 fds[2].events |= POLLOUT;
+            fds[3].fd = relay_fd_ < 0 ? listener_fd_ : -1;
+            fds[3].events = POLLIN;
 
             const auto now = Clock::now();
             if (library_timeout && now >= library_until)
@@ -308,7 +448,7 @@ private:
             const auto until = library_timeout ? std::min(deadline_, library_until) : deadline_;
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
             const int ready =
-                ::poll(fds, 3, static_cast<int>(std::clamp<long long>(left, 0, 60'000)));
+                ::poll(fds, 4, static_cast<int>(std::clamp<long long>(left, 0, 60'000)));
             if (ready < 0 && errno != EINTR) {
                 cut(); // cannot wait: give up as at the deadline
                 continue;
@@ -332,27 +472,15 @@ private:
     void exchange() {
         char buffer[chunk_bytes];
         // The library's requests, on to the server.
-        while (to_server_.size() < max_pending_to_server) {
+        while (relay_fd_ >= 0 && to_server_.size() < max_pending_to_server) {
             const ssize_t got = ::recv(relay_fd_, buffer, sizeof buffer, 0);
             if (got <= 0)
                 break;
             if (!server_done_)
-                to_server_.append(buffer, static_cast<std::size_t>(got));
+                pass_to_server(std::string_view(buffer, static_cast<std::size_t>(got)));
         }
         if (server_done_)
             return flush_to_client();
-        if (!net_connected_) {
-            pollfd pfd{net_fd_, POLLOUT, 0};
-            if (::poll(&pfd, 1, 0) <= 0)
-                return;
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (::getsockopt(net_fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-                server_gone();
-                return;
-            }
-            net_connected_ = true;
-        }
         if (!to_server_.empty()) {
             const ssize_t sent =
                 ::send(net_fd_, to_server_.data(), to_server_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -379,7 +507,10 @@ private:
         flush_to_client();
     }
 
+    // The server's bytes reach the library once its connection is accepted.
     void flush_to_client() {
+        if (relay_fd_ < 0)
+            return;
         if (!to_client_.empty()) {
             const ssize_t sent = ::send(relay_fd_, to_client_.data(), to_client_.size(),
                                         MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -393,20 +524,53 @@ private:
         }
     }
 
+    // The end of the server's side, however it came (closed, reset, refused
+    // or unreachable), reaches the library at once, after what the server
+    // sent before it: the library never waits out its own time-out for it.
     void server_gone() {
         server_done_ = true;
         close_fd(net_fd_);
         to_server_.clear();
+        flush_to_client();
     }
 
-    // Ends the conversation: the library finds its connection closed, and
-    // nothing more is taken from the server.
+    // Ends the conversation: the server gets the protocol's goodbye, the
+    // library finds its connection closed, and nothing more is taken from
+    // the server.
     void cut() {
         failed_ = true;
+        say_goodbye();
+        close_fd(listener_fd_);
         close_fd(relay_fd_);
         close_fd(net_fd_);
         to_client_.clear();
         to_server_.clear();
+    }
+
+    // Hands the server COM_QUIT, after whatever the library has asked for, in
+    // one write that does not wait: what does not fit into the socket now is
+    // dropped. Only between two of the library's packets, since the server
+    // would otherwise read the goodbye as part of one.
+    void say_goodbye() {
+        if (net_fd_ < 0 || !net_connected_ || server_done_)
+            return;
+        char buffer[chunk_bytes];
+        while (relay_fd_ >= 0 && to_server_.size() < max_pending_to_server) {
+            const ssize_t got = ::recv(relay_fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0)
+                break;
+            pass_to_server(std::string_view(buffer, static_cast<std::size_t>(got)));
+        }
+        if (!to_server_packets_.between_packets())
+            return;
+        to_server_ += goodbye_packet;
+        ::send(net_fd_, to_server_.data(), to_server_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        to_server_.clear();
+    }
+
+    void pass_to_server(std::string_view bytes) {
+        to_server_packets_.feed(bytes);
+        to_server_.append(bytes);
     }
 
     static void close_fd(int& fd) {
@@ -415,12 +579,17 @@ private:
         fd = -1;
     }
 
+    const ClientApi* api_ = nullptr;
     MYSQL* mysql_ = nullptr;
     Clock::time_point deadline_;
     std::size_t budget_left_; // bytes the server may still send
+    const ListenerProbe& probe_;
     LoginWatch login_;
-    int library_fd_ = -1; // the library's socket number, now a socket-pair end
-    int relay_fd_ = -1;   // the session's end of the pair
+    PacketEnds to_server_packets_;
+    int listener_fd_ = -1; // the private listener, until the library's connection is taken
+    unsigned listener_port_ = 0;
+    int library_fd_ = -1; // the library's own socket
+    int relay_fd_ = -1;   // the session's end of the library's connection
     int net_fd_ = -1;     // the TCP connection to the server
     bool net_connected_ = false;
     bool server_done_ = false; // the server closed or failed its side
@@ -434,17 +603,11 @@ private:
 } // namespace
 
 bool read_update_table(const Endpoint& endpoint, Clock::time_point deadline, std::size_t budget,
-                       AnswerReader& reader) {
-    Session session(deadline, budget);
-    if (!session.connect(endpoint))
-        return false;
-    session.query(server::set_names);
-    if (!session.query(server::select_latest))
-        return false;
-    if (!session.read_rows(reader))
-        return false;
-    session.close(); // nothing more to ask: do not keep the connection open
-    return true;
+                       AnswerReader& reader, const ListenerProbe& probe) {
+    Session session(deadline, budget, probe);
+    // Every way out closes the session, which says goodbye to the server.
+    return session.connect(endpoint) && session.ask(server::set_names, server::select_latest) &&
+           session.read_rows(reader);
 }
 
 } // namespace update

@@ -1,13 +1,16 @@
 // One conversation with the update server over the MariaDB Connector/C:
-// log in, send the two statements, read the answer a row at a time. Every
-// byte the server sends passes through the session on its way to the client
-// library, so the session keeps hold of time, volume and the login.
+// log in, send the two statements, read the answer a row at a time. The
+// session makes the TCP connection itself and loads the client library only
+// once the server has answered; every byte the server sends passes through
+// the session on its way to the library, so the session keeps hold of time,
+// volume and the login.
 #pragma once
 
 #include "update/answer.h"
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace update {
@@ -22,19 +25,35 @@ struct Endpoint {
 // answer takes a few hundred bytes.
 inline constexpr std::size_t byte_budget = std::size_t{1} << 20;
 
-// Logs in as the update account, sends the two statements and hands the
-// result's column names and then each row, in the order received, to reader.
+// How long the whole check may hold up start-up, from its start: connect,
+// log-in, both statements and the answer.
+inline constexpr std::chrono::milliseconds check_deadline{5000};
+
+// Called with the private listener's port once it is open, before the
+// client library connects to it; for tests that play a stranger there.
+using ListenerProbe = std::function<void(unsigned port)>;
+
+// Logs in as the update account, sends the two statements back to back and
+// hands the second one's column names and then each row, in the order received, to reader.
 // True only when the whole result was read before `deadline` and within
 // `budget` bytes from the server; reader may then have seen some rows, which
 // the caller must not use. Returns by the deadline plus a few milliseconds
 // whatever the server does: each wait of the client library, and each call
-// of it while the server keeps sending, is bounded by the deadline. The
-// connection is closed before returning.
+// of it while the server keeps sending, is bounded by the deadline; a
+// connection that is refused, reset or unreachable ends it as soon as the
+// network says so. Before returning, in every outcome, the server is handed
+// the protocol's goodbye (without waiting for it to take it) and the
+// connection is closed.
+//
+// Only one connection reaches the server. The client library is loaded only
+// once the server has answered on TCP, and it talks to the server through a
+// private listener of the session's on 127.0.0.1, which takes no connection
+// but the library's own.
 //
 // The login answers mysql_native_password only: a request to switch to any
 // other authentication ends the session at once, before the client library
 // sees it, and the library loads no plugin file.
 bool read_update_table(const Endpoint& endpoint, std::chrono::steady_clock::time_point deadline,
-                       std::size_t budget, AnswerReader& reader);
+                       std::size_t budget, AnswerReader& reader, const ListenerProbe& probe = {});
 
 } // namespace update

@@ -12,9 +12,9 @@ Endpoint fixed_endpoint() {
     return Endpoint{QUORVEX_UPDATE_HOST, server::port};
 }
 
-Latest fetch_latest(const Endpoint& endpoint, std::chrono::milliseconds deadline) {
+Latest fetch_latest(const Endpoint& endpoint) {
     AnswerReader reader;
-    if (!read_update_table(endpoint, std::chrono::steady_clock::now() + deadline, byte_budget,
+    if (!read_update_table(endpoint, std::chrono::steady_clock::now() + check_deadline, byte_budget,
                            reader))
         return {};
     return reader.latest();

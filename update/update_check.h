@@ -8,8 +8,6 @@
 #include "update/session.h"
 #include "update/version.h"
 
-#include <chrono>
-
 namespace update {
 
 // The update server fixed into the program when it was configured
@@ -19,11 +17,10 @@ Endpoint fixed_endpoint();
 // Connects to the endpoint as the update account, reads every row with
 // mark = 1 and keeps the values of the last one. Never fails loudly: any
 // failure gives Latest{}, and so does an answer that is not complete within
-// `deadline` from the call or that takes more than byte_budget bytes. Returns
-// by the deadline plus a few milliseconds whatever the server does (silent,
-// unreachable, trickling or flooding); the connection is closed before
-// returning.
-Latest fetch_latest(const Endpoint& endpoint,
-                    std::chrono::milliseconds deadline = std::chrono::seconds(5));
+// check_deadline from the call or that takes more than byte_budget bytes.
+// Returns by the deadline plus a few milliseconds whatever the server does
+// (silent, unreachable, trickling or flooding); the connection is closed
+// with the protocol's goodbye before returning.
+Latest fetch_latest(const Endpoint& endpoint);
 
 } // namespace update

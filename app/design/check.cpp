@@ -92,7 +92,13 @@ private:
             control->kind != ControlKind::DropDown) {
             add(link.control, "has a caption but takes no entry");
         }
-        check_label(link.caption, "is the caption of " + quoted(link.control));
+        if (link.caption.empty()) {
+            if (link.spoken_name.empty()) {
+                add(link.control, "has a caption link without a caption or a spoken name");
+            }
+        } else {
+            check_label(link.caption, "is the caption of " + quoted(link.control));
+        }
         if (!link.unit.empty()) {
             check_label(link.unit, "is the unit of " + quoted(link.control));
         }

@@ -26,7 +26,8 @@ struct DesignMistake {
 // - a container that is not declared before the control, or is no tab
 //   control or group box, or a page that the tab control does not have;
 // - a caption link whose control is missing or takes no entry (edit box or
-//   drop-down list), or whose caption or unit is missing or not a label;
+//   drop-down list), whose caption or unit is missing or not a label, or
+//   that has neither a caption nor a spoken name;
 // - a binding to a missing control, or a click binding to a non-button.
 std::vector<DesignMistake> design_mistakes(const WindowDesign& design,
                                            std::span<const std::string_view> clicked = {},

@@ -53,7 +53,7 @@ struct ControlDesign {
     std::string_view name;
     Container in;
     Place place;
-    std::string_view text = {};
+    std::string_view text = {}; // a picture box: what its picture shows, for screen readers
     std::vector<std::string_view> items = {};
     int selected = -1;
     Look look = Look::Caption;
@@ -62,12 +62,15 @@ struct ControlDesign {
     std::span<const unsigned char> (*picture)() = nullptr; // a picture box's JPEG image
 };
 
-// The labels that name an entry control for assistive technology: its caption
-// and, for the parts of a running time, the unit label after it.
+// What names an entry control for assistive technology: its caption and, for
+// the parts of a running time, the unit label after it; or, where no caption
+// says what the control is (a unit list beside its quantity's box), a spoken
+// name of its own.
 struct CaptionLink {
     std::string_view control;
-    std::string_view caption;
+    std::string_view caption = {};
     std::string_view unit = {};
+    std::string_view spoken_name = {};
 };
 
 struct WindowDesign {
@@ -76,6 +79,7 @@ struct WindowDesign {
     int client_width = 0, client_height = 0; // the client area; the frame is the platform's
     std::vector<ControlDesign> controls;
     std::vector<CaptionLink> captions = {};
+    std::string_view spoken_name = {}; // what screen readers call a window without a caption
 };
 
 // Row helpers so that a design reads like a table of controls.
@@ -116,8 +120,9 @@ inline ControlDesign group_box(std::string_view name, Container in, Place place,
     return {ControlKind::GroupBox, name, in, place, caption};
 }
 inline ControlDesign picture_box(std::string_view name, Container in, Place place,
-                                 std::span<const unsigned char> (*picture)()) {
-    ControlDesign c{ControlKind::PictureBox, name, in, place};
+                                 std::span<const unsigned char> (*picture)(),
+                                 std::string_view description) {
+    ControlDesign c{ControlKind::PictureBox, name, in, place, description};
     c.picture = picture;
     return c;
 }

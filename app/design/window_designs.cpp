@@ -157,40 +157,44 @@ const WindowDesign& main_window_design() {
                        uncompressed_formulas_text, Look::Help),
                  button(names::support_button, help_page, {112, 224, 128, 40}, "支持作者"),
              }}),
-        joined<CaptionLink>({{
-                                 {names::video_rate, names::video_rate_caption},
-                                 {names::video_rate_unit, names::video_rate_caption},
-                                 {names::audio_rate, names::audio_rate_caption},
-                                 {names::audio_rate_unit, names::audio_rate_caption},
-                             },
-                             running_time_captions(size_time),
-                             {
-                                 {names::bitrate_size, names::bitrate_size_caption},
-                                 {names::bitrate_size_unit, names::bitrate_size_caption},
-                             },
-                             running_time_captions(bitrate_time),
-                             {
-                                 {names::frame_width, names::frame_width_caption},
-                                 {names::frame_height, names::frame_height_caption},
-                                 {names::colour_depth, names::colour_depth_caption},
-                                 {names::frame_rate, names::frame_rate_caption},
-                                 {names::sample_rate, names::sample_rate_caption},
-                                 {names::sample_size, names::sample_size_caption},
-                                 {names::channels, names::channels_caption},
-                                 {names::duration, names::duration_caption},
-                             }})};
+        joined<CaptionLink>(
+            {{
+                 {names::video_rate, names::video_rate_caption},
+                 {.control = names::video_rate_unit, .spoken_name = "视频码率单位"},
+                 {names::audio_rate, names::audio_rate_caption},
+                 {.control = names::audio_rate_unit, .spoken_name = "音频码率单位"},
+             },
+             running_time_captions(size_time),
+             {
+                 {names::bitrate_size, names::bitrate_size_caption},
+                 {.control = names::bitrate_size_unit, .spoken_name = "文件大小单位"},
+             },
+             running_time_captions(bitrate_time),
+             {
+                 {names::frame_width, names::frame_width_caption},
+                 {names::frame_height, names::frame_height_caption},
+                 {names::colour_depth, names::colour_depth_caption},
+                 {names::frame_rate, names::frame_rate_caption},
+                 {names::sample_rate, names::sample_rate_caption},
+                 {names::sample_size, names::sample_size_caption},
+                 {names::channels, names::channels_caption},
+                 {names::duration, names::duration_caption},
+             }})};
     return design;
 }
 
 const WindowDesign& support_window_design() {
-    static const WindowDesign design{names::support_window,
-                                     "",
-                                     650,
-                                     400,
-                                     {
-                                         picture_box(names::support_picture, client_area(),
-                                                     {0, 0, 650, 400}, support_picture_jpeg),
-                                     }};
+    static const WindowDesign design{
+        names::support_window,
+        "",
+        650,
+        400,
+        {
+            picture_box(names::support_picture, client_area(), {0, 0, 650, 400},
+                        support_picture_jpeg, support_picture_description),
+        },
+        {},
+        "支持作者"};
     return design;
 }
 

@@ -93,7 +93,9 @@ QMargins x11_frame(QWidget* window) {
             };
             return {logical(f[0]), logical(f[2]), logical(f[1]), logical(f[3])};
         }
-        QThread::msleep(5);
+        // A window manager answers within a millisecond or two: wait in
+        // small steps, so as not to hold the first frame back for long.
+        QThread::usleep(500);
     }
     return {};
 }

@@ -1,12 +1,16 @@
 #include "app/desktop/keyboard.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 namespace quorvex {
 
 namespace {
+
+constexpr char selectable_mark[] = "quorvex_selectable_once_given_text";
 
 bool is_enter(const QKeyEvent* key) {
     const Qt::KeyboardModifiers others = key->modifiers() & ~Qt::KeypadModifier;
@@ -66,10 +70,67 @@ public:
         return false;
     }
 
+    void press() const { press_(); }
+
 private:
     QWidget* control_;
     std::function<void()> press_;
 };
+
+const KeyPresses* presses_of(const QObject* control) {
+    for (const QObject* child : control->children()) {
+        if (const auto* presses = dynamic_cast<const KeyPresses*>(child)) {
+            return presses;
+        }
+    }
+    return nullptr;
+}
+
+// A label that reacts to presses, as assistive technology sees it: a link
+// with a press action that does what Return and Space do.
+class PressableLabelAccessible : public QAccessibleWidget {
+public:
+    explicit PressableLabelAccessible(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return static_cast<QLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        // Only what the keyboard could reach: a shown, enabled label.
+        const KeyPresses* presses = presses_of(widget());
+        if (presses != nullptr && widget()->isVisible() && widget()->isEnabled()) {
+            presses->press();
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) {
+            return {QStringLiteral("Return"), QStringLiteral("Space")};
+        }
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+};
+
+QAccessibleInterface* pressable_label_accessible(const QString&, QObject* object) {
+    auto* label = qobject_cast<QLabel*>(object);
+    if (label != nullptr && presses_of(label) != nullptr) {
+        return new PressableLabelAccessible(label);
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -80,8 +141,31 @@ void press_buttons_on_enter(QWidget* window) {
 }
 
 void make_key_pressable(QWidget* control, std::function<void()> press) {
+    [[maybe_unused]] static const bool offered = [] {
+        QAccessible::installFactory(pressable_label_accessible);
+        return true;
+    }();
     control->setFocusPolicy(Qt::TabFocus);
     control->installEventFilter(new KeyPresses(control, std::move(press)));
+    // Qt makes a label's interface as soon as its text changes; one made
+    // before the label took presses would offer none: it is dropped, and the
+    // next one asked for is made anew.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(control)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+void selectable_once_given_text(QLabel* label) {
+    label->setProperty(selectable_mark, true);
+}
+
+void text_given(QLabel* label) {
+    if (label->text().isEmpty() || !label->property(selectable_mark).toBool()) {
+        return;
+    }
+    label->setProperty(selectable_mark, QVariant());
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
 }
 
 } // namespace quorvex

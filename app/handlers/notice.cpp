@@ -13,9 +13,12 @@ namespace quorvex {
 
 namespace {
 
-// Only absolute http and https addresses with a host are ever opened.
+// Only absolute http and https addresses with a host are ever opened. The
+// address is typed by a person into the update table: blanks around it are
+// dropped, and blanks and other characters an address may not hold as they
+// are ({, }, | and the like) are taken and percent-encoded.
 std::optional<QUrl> openable_url(std::string_view address) {
-    QUrl url(to_qstring(address), QUrl::StrictMode);
+    QUrl url(to_qstring(address).trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty()) {
         return url;
@@ -79,9 +82,10 @@ void check_for_update(Window w, const update::Endpoint& server) {
     w.set_visible(names::notice, true);
     w.set_text(names::notice, note);
     std::string tip = note;
-    if (openable_url(values.update_address)) {
+    // What a press hands to the system's handler, encoded as it gets it.
+    if (const std::optional<QUrl> url = openable_url(values.update_address)) {
         tip += '\n';
-        tip += one_line(values.update_address, notice_characters);
+        tip += one_line(to_utf8(url->toString(QUrl::FullyEncoded)), notice_characters);
     }
     w.set_tooltip(names::notice, tip);
     w.set_caption(program_caption(values.version, latest.version));

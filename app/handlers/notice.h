@@ -26,7 +26,9 @@ std::string one_line(std::string_view text, std::size_t max_characters);
 void check_for_update(Window main_window, const update::Endpoint& server);
 
 // Press on the notice: opens the update address with the system's handler,
-// if it is an absolute http or https address with a host.
+// if it is an absolute http or https address with a host once blanks around
+// it are dropped; characters an address may not hold as they are (blanks
+// inside, {, }, |) are percent-encoded.
 void open_update_address(Window main_window, MousePress press);
 
 // The notice and its press handler.

@@ -2,6 +2,7 @@
 
 #include "app/design/check.h"
 #include "app/design/design.h"
+#include "app/desktop/copy_menu.h"
 #include "app/desktop/fit_width.h"
 #include "app/desktop/frame_geometry.h"
 #include "app/desktop/keyboard.h"
@@ -11,6 +12,7 @@
 #include "picture/jpeg_decode.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -73,10 +75,10 @@ void apply_look(QLabel* label, Look look) {
     case Look::Result21:
     case Look::Result19:
         label->setAlignment(Qt::AlignCenter);
-        // A result can be selected and copied, with the mouse or the keyboard;
-        // it comes in the Tab chain after its page's buttons.
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setFocusPolicy(Qt::StrongFocus);
+        // A result can be selected and copied, with the mouse, the keyboard or
+        // its context menu; it comes in the Tab chain after its page's buttons.
+        selectable_once_given_text(label);
+        offer_copy_menu(label);
         label->setFont(pixel_font({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
                                   look == Look::Result21 ? 21 : 19, true));
         fit_text_to_width(label);
@@ -84,6 +86,7 @@ void apply_look(QLabel* label, Look look) {
     case Look::Notice:
         label->setAlignment(Qt::AlignCenter);
         follow_palette_in_red(label);
+        fit_text_to_width(label, readable_pixel_size);
         break;
     case Look::Help:
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -113,9 +116,17 @@ QImage picture_image(std::span<const unsigned char> jpeg) {
 // An editable list takes typed text without inserting it; text that is no
 // item leaves no item selected, an item's exact text selects that item.
 void make_editable(QComboBox* list) {
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
+    // A field of its own rather than setEditable(true), which also builds the
+    // drop-down's popup at once: the popup is made when the list first opens.
+    // The field comes with a bare completer, so that the list does not build
+    // its default one over the items; typed text is never completed, and
+    // setCompleter(nullptr) deletes it.
+    auto* field = new QLineEdit(list);
+    field->setPalette(list->palette());
+    field->setCompleter(new QCompleter(field));
+    list->setLineEdit(field);
     list->setCompleter(nullptr);
+    list->setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(list->lineEdit(), &QLineEdit::textEdited, list, [list](const QString& typed) {
         const int match = list->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (match == list->currentIndex()) {
@@ -139,7 +150,10 @@ QWidget* make_control(const ControlDesign& c, QWidget* parent) {
         tabs->tabBar()->setFont(
             pixel_font({QStringLiteral("SimSun"), QStringLiteral("宋体")}, 12, false));
         for (std::string_view title : c.items) {
-            tabs->addTab(new QWidget, to_qstring(title));
+            auto* page = new QWidget;
+            // A screen reader names the page the focus moves into by its title.
+            page->setAccessibleName(to_qstring(title));
+            tabs->addTab(page, to_qstring(title));
         }
         return tabs;
     }
@@ -180,6 +194,7 @@ QWidget* make_control(const ControlDesign& c, QWidget* parent) {
         if (c.picture != nullptr) {
             picture->setPixmap(QPixmap::fromImage(picture_image(c.picture())));
         }
+        picture->setAccessibleDescription(to_qstring(c.text));
         return picture;
     }
     }
@@ -207,22 +222,46 @@ template <class T = QWidget> T* built(const Built& controls, std::string_view na
     return it != controls.end() ? qobject_cast<T*>(it->second) : nullptr;
 }
 
+// Qt's AT-SPI bridge (Linux) names a list by its current item and says what
+// the list is only through the labels whose buddy it is. A list whose caption
+// labels another control (the box beside it) gets a label of its own, never
+// shown, that carries its spoken name.
+void name_list_for_at_spi(QComboBox* list, const QLabel* caption, const QString& name) {
+    if (caption == nullptr || caption->buddy() != list) {
+        auto* label = new QLabel(name, list->parentWidget());
+        label->setTextFormat(Qt::PlainText);
+        label->setBuddy(list);
+        label->hide();
+    }
+    if (QLineEdit* field = list->lineEdit()) {
+        field->setAccessibleName(name); // the editable list's field has the focus
+    }
+}
+
 // Links the design lets through unchecked were reported by design_mistakes().
 void link_captions(const Built& controls, const std::vector<CaptionLink>& links) {
     for (const CaptionLink& link : links) {
         QWidget* control = built(controls, link.control);
         auto* caption = built<QLabel>(controls, link.caption);
-        if (control == nullptr || caption == nullptr) {
+        if (control == nullptr || (caption == nullptr && link.spoken_name.empty())) {
             continue;
         }
-        QString name = spoken(caption->text());
-        if (auto* unit = built<QLabel>(controls, link.unit)) {
-            name += u' ' + unit->text();
+        QString name;
+        if (!link.spoken_name.empty()) {
+            name = to_qstring(link.spoken_name);
+        } else {
+            name = spoken(caption->text());
+            if (auto* unit = built<QLabel>(controls, link.unit)) {
+                name += u' ' + unit->text();
+            }
         }
-        if (caption->buddy() == nullptr) {
+        if (caption != nullptr && caption->buddy() == nullptr) {
             caption->setBuddy(control);
         }
         control->setAccessibleName(name);
+        if (auto* list = qobject_cast<QComboBox*>(control)) {
+            name_list_for_at_spi(list, caption, name);
+        }
     }
 }
 
@@ -266,6 +305,7 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(to_qstring(design.name));
     window->setWindowTitle(to_qstring(design.caption));
+    window->setAccessibleName(to_qstring(design.spoken_name));
     // The designs are laid out for a 12-pixel Chinese interface font: a
     // Chinese family where the system has one (which also spares looking up
     // a fallback for every Chinese text), else the platform's.

@@ -2,6 +2,7 @@
 
 #include "app/design/names.h"
 #include "app/desktop/fit_width.h"
+#include "app/desktop/keyboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -122,6 +123,7 @@ void Window::set_text(std::string_view name, std::string_view text) const {
     } else if (auto* label = qobject_cast<QLabel*>(c)) {
         label->setText(t);
         refit(label);
+        text_given(label);
     } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
         button->setText(t);
     } else if (auto* list = qobject_cast<QComboBox*>(c); list != nullptr && list->isEditable()) {
@@ -147,6 +149,9 @@ std::string Window::tooltip(std::string_view name) const {
 
 void Window::set_tooltip(std::string_view name, std::string_view text) const {
     if (QWidget* c = control(name)) {
+        // Screen readers take the tooltip as the description, markup and
+        // all, unless the control has a description of its own.
+        c->setAccessibleDescription(to_qstring(text));
         QString html = to_qstring(text).toHtmlEscaped();
         html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         c->setToolTip(text.empty() ? QString()

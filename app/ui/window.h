@@ -41,7 +41,8 @@ public:
     std::string caption() const { return text({}); }
     void set_caption(std::string_view text) const { set_text({}, text); }
 
-    // A control's tooltip, shown as plain text; lines split at '\n'.
+    // A control's tooltip, shown as plain text; lines split at '\n'. Screen readers read
+    // the same plain text as the control's description.
     std::string tooltip(std::string_view name) const;
     void set_tooltip(std::string_view name, std::string_view text) const;
 

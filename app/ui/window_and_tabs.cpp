@@ -1,5 +1,6 @@
 #include "app/ui/window_and_tabs.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QStackedWidget>
 
@@ -7,12 +8,27 @@ namespace quorvex {
 
 namespace {
 constexpr const char* design_place_property = "quorvexDesignPlace";
+
+// Qt announces a plain top-level widget as a client area ("filler" over
+// AT-SPI); a design window is announced as the window it is ("frame").
+// The cast fails for a window already being destroyed, which Qt must not
+// cache an interface for.
+QAccessibleInterface* window_accessible(const QString&, QObject* object) {
+    if (auto* window = dynamic_cast<DesignWindow*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    return nullptr;
 }
+} // namespace
 
 DesignWindow::DesignWindow(int client_width, int client_height)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint) {
+    [[maybe_unused]] static const bool announced_as_windows = [] {
+        QAccessible::installFactory(window_accessible);
+        return true;
+    }();
     setFixedSize(client_width, client_height);
 }
 

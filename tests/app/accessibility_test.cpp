@@ -50,7 +50,8 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::newRow("video rate") << to_qstring(names::video_rate) << "视频码率";
-        QTest::newRow("video unit") << to_qstring(names::video_rate_unit) << "视频码率";
+        QTest::newRow("video unit") << to_qstring(names::video_rate_unit) << "视频码率单位";
+        QTest::newRow("size unit") << to_qstring(names::bitrate_size_unit) << "文件大小单位";
         QTest::newRow("hours") << to_qstring(names::size_hours) << "时长 小时";
         QTest::newRow("seconds") << to_qstring(names::bitrate_seconds) << "时长 秒";
         QTest::newRow("size") << to_qstring(names::bitrate_size) << "文件大小";
@@ -70,15 +71,25 @@ private slots:
         close_window(w);
     }
 
-    void lone_list_caption_is_its_label_relation() {
+    // Lists are named through their labels on X11: each says what it is of.
+    void lists_are_labelled_by_what_they_are_of_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("video rate") << to_qstring(names::video_rate_unit) << "视频码率单位";
+        QTest::newRow("audio rate") << to_qstring(names::audio_rate_unit) << "音频码率单位";
+        QTest::newRow("size") << to_qstring(names::bitrate_size_unit) << "文件大小单位";
+        QTest::newRow("channels, by its caption") << to_qstring(names::channels) << "声道数：";
+    }
+    void lists_are_labelled_by_what_they_are_of() {
+        QFETCH(QString, list);
+        QFETCH(QString, label);
         Window w = open_main_window();
-        QAccessibleInterface* list =
-            QAccessible::queryAccessibleInterface(find(w, names::channels));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(find(w, to_utf8(list)));
         QStringList labels;
-        for (const auto& [face, relation] : list->relations(QAccessible::Label)) {
-            labels << face->text(QAccessible::Name);
+        for (const auto& [other, relation] : face->relations(QAccessible::Label)) {
+            labels << other->text(QAccessible::Name);
         }
-        QVERIFY2(labels.contains(QStringLiteral("声道数：")), qPrintable(labels.join(u'|')));
+        QVERIFY2(labels.contains(label), qPrintable(labels.join(u'|')));
         close_window(w);
     }
 

@@ -144,25 +144,37 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("hours"); // the box a result needs filled
         QTest::newRow("file size")
             << 0 << to_qstring(names::video_rate)
             << QStringList{to_qstring(names::size_compute), to_qstring(names::size_reset)}
-            << to_qstring(names::size_result);
+            << to_qstring(names::size_result) << to_qstring(names::size_hours);
         QTest::newRow("bitrate") << 1 << to_qstring(names::bitrate_size)
                                  << QStringList{to_qstring(names::bitrate_compute),
                                                 to_qstring(names::bitrate_reset)}
-                                 << to_qstring(names::bitrate_result);
-        QTest::newRow("uncompressed") << 2 << to_qstring(names::frame_width)
-                                      << QStringList{to_qstring(names::uncompressed_compute),
-                                                     to_qstring(names::uncompressed_reset)}
-                                      << to_qstring(names::uncompressed_result);
+                                 << to_qstring(names::bitrate_result)
+                                 << to_qstring(names::bitrate_hours);
+        QTest::newRow("uncompressed")
+            << 2 << to_qstring(names::frame_width)
+            << QStringList{to_qstring(names::uncompressed_compute),
+                           to_qstring(names::uncompressed_reset)}
+            << to_qstring(names::uncompressed_result) << to_qstring(names::duration);
     }
     void result_lines_follow_the_buttons() {
         QFETCH(int, page);
         QFETCH(QString, first);
         QFETCH(QStringList, buttons);
         QFETCH(QString, result);
+        QFETCH(QString, hours);
         w_.set_current_page(names::tabs, page);
+        // The line's first text is no result: nothing to select yet.
+        find(w_, first)->setFocus();
+        QVERIFY2(!tab_chain(w_).contains(result), qPrintable(tab_chain(w_).join(u' ')));
+
+        // Computed from the keyboard, then a result to reach and copy.
+        QTest::keyClicks(find(w_, to_utf8(hours)), QStringLiteral("1"));
+        QVERIFY(tab_to(w_, buttons.front()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         find(w_, first)->setFocus();
         const QStringList chain = tab_chain(w_);
         const qsizetype at = chain.indexOf(result);

@@ -14,35 +14,6 @@
 using namespace quorvex;
 using namespace quorvex::test;
 
-namespace {
-
-struct Ink {
-    int left = -1, right = -1; // first and last columns that differ from the background
-    int width = 0;             // of the image, in device pixels
-};
-
-// Columns of the label's rendered pixels that carry ink.
-Ink ink_of(QLabel* label) {
-    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb background = read_text(image, QRect(QPoint(0, 0), label->size())).background.rgb();
-    Ink ink;
-    ink.width = image.width();
-    for (int x = 0; x < image.width(); ++x) {
-        for (int y = 0; y < image.height(); ++y) {
-            if (image.pixel(x, y) != background) {
-                if (ink.left < 0) {
-                    ink.left = x;
-                }
-                ink.right = x;
-                break;
-            }
-        }
-    }
-    return ink;
-}
-
-} // namespace
-
 class LongLineTest : public QObject {
     Q_OBJECT
 
@@ -98,15 +69,15 @@ private slots:
         QApplication::processEvents();
 
         const Ink ink = ink_of(label);
-        QVERIFY2(ink.left > 0 && ink.right < ink.width - 1,
+        QVERIFY2(ink.left() > 0 && ink.right() < ink.width - 1,
                  qPrintable(QStringLiteral("%1: ink %2..%3 in %4 px at %5 px")
                                 .arg(label->text())
-                                .arg(ink.left)
-                                .arg(ink.right)
+                                .arg(ink.left())
+                                .arg(ink.right())
                                 .arg(ink.width)
                                 .arg(label->font().pixelSize())));
-        const int left_room = ink.left;
-        const int right_room = ink.width - 1 - ink.right;
+        const int left_room = ink.left();
+        const int right_room = ink.width - 1 - ink.right();
         QVERIFY2(std::abs(left_room - right_room) <= 3,
                  qPrintable(QStringLiteral("%1 | %2").arg(left_room).arg(right_room)));
 

@@ -1,18 +1,22 @@
 // The update notice against the tests' own MariaDB server: what start-up
 // shows, and what a press on the notice opens.
 #include "app/design/names.h"
+#include "app/desktop/fit_width.h"
 #include "app/handlers/notice.h"
 #include "app/startup.h"
 #include "estimate/number_text.h"
 #include "generated/version.h"
 #include "tests/app/gui_helpers.h"
+#include "tests/app/rendered_text.h"
 #include "tests/app/test_main.h"
 #include "tests/support/loopback.h"
 #include "tests/support/test_db.h"
 #include "update/server.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <QUrl>
@@ -187,6 +191,24 @@ private slots:
         QTest::newRow("ftp") << std::optional<std::string>("ftp://example.org/") << "";
         QTest::newRow("empty") << std::optional<std::string>("") << "";
         QTest::newRow("null") << std::optional<std::string>() << "";
+        // Typed by a person: blanks around are dropped, what an address may
+        // not hold as it is gets percent-encoded.
+        QTest::newRow("blanks around") << std::optional<std::string>("  https://example.org/dl \t")
+                                       << "https://example.org/dl";
+        QTest::newRow("line break after")
+            << std::optional<std::string>("http://example.org/\r\n") << "http://example.org/";
+        QTest::newRow("blank inside")
+            << std::optional<std::string>("https://example.org/new version.zip")
+            << "https://example.org/new%20version.zip";
+        QTest::newRow("braces and bar")
+            << std::optional<std::string>("https://example.org/dl?v={1.02}|x")
+            << "https://example.org/dl?v=%7B1.02%7D%7Cx";
+        QTest::newRow("chinese path, GB2312")
+            << std::optional<std::string>("https://example.org/\xCF\xC2\xD4\xD8")
+            << "https://example.org/%E4%B8%8B%E8%BD%BD";
+        QTest::newRow("blank in the scheme")
+            << std::optional<std::string>("ht tps://example.org/") << "";
+        QTest::newRow("blanks only") << std::optional<std::string>("   ") << "";
     }
     void press_opens_only_web_addresses() {
         QFETCH(std::optional<std::string>, address);
@@ -198,9 +220,12 @@ private slots:
         press_notice(w);
         if (opened.isEmpty()) {
             QVERIFY(catcher.opened.isEmpty());
+            QCOMPARE(to_qstring(w.tooltip(names::notice)), QStringLiteral("有新版本"));
         } else {
             QCOMPARE(catcher.opened.size(), 2); // each press opens it again
-            QCOMPARE(catcher.opened.front().toString(), opened);
+            QCOMPARE(catcher.opened.front().toString(QUrl::FullyEncoded), opened);
+            // The tooltip names what a press opens.
+            QCOMPARE(to_qstring(w.tooltip(names::notice)), QStringLiteral("有新版本\n") + opened);
         }
         QCOMPARE(to_qstring(w.caption()), caption(newer));
         close_window(w);
@@ -282,6 +307,70 @@ private slots:
         QVERIFY(w.visible_setting(names::notice));
         QCOMPARE(to_qstring(w.text(names::notice)), shown);
         QCOMPARE(to_qstring(w.tooltip(names::notice)), tooltip);
+        close_window(w);
+        testdb::restore_standard();
+    }
+
+    // A note wider than the notice is drawn in a smaller size of the same
+    // font, down to a readable size, and below that cut and ended with "…".
+    // The label's text and its tooltip keep the whole note.
+    void long_note_drawn_whole_or_cut_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("fits") << "有新版本"
+                              << "at the design size";
+        QTest::newRow("32 characters")
+            << "新版本已发布：修正了计算码率页的舍入问题，请前往官网下载最新版本"
+            << "smaller";
+        QTest::newRow("38 characters")
+            << "新版本已发布：修正了计算码率页与未压缩大小页的舍入问题，请尽快前往官网下载。"
+            << "cut";
+    }
+    void long_note_drawn_whole_or_cut() {
+        QFETCH(QString, note);
+        QFETCH(QString, drawn);
+        testdb::restore_standard();
+        testdb::exec(
+            "USE corvalin_1; INSERT INTO calcvideo (mark, ver, note, upaddress) VALUES (1, '" +
+            newer + "', '" + note.toStdString() + "', 'https://example.org/dl')");
+        Window w = open_main_window(test_server());
+        auto* notice = find<QLabel>(w, names::notice);
+        QCOMPARE(notice->text(), note);
+        QCOMPARE(to_qstring(w.tooltip(names::notice)),
+                 note + QStringLiteral("\nhttps://example.org/dl"));
+        QApplication::processEvents();
+
+        const int size = notice->font().pixelSize();
+        const Ink ink = ink_of(notice);
+        const QString seen = QStringLiteral("%1 px, ink %2..%3 of %4")
+                                 .arg(size)
+                                 .arg(ink.left())
+                                 .arg(ink.right())
+                                 .arg(ink.width);
+        QVERIFY2(ink.left() > 0 && ink.right() < ink.width - 1, qPrintable(seen));
+        const int whole = QFontMetrics(notice->font()).boundingRect(note).width();
+        const int extent = ink.right() - ink.left() + 1;
+        if (drawn == u"at the design size") {
+            QCOMPARE(size, 12);
+        } else if (drawn == u"smaller") {
+            QVERIFY2(size < 12 && size >= readable_pixel_size, qPrintable(seen));
+            QVERIFY2(std::abs(extent - whole) <= 2, qPrintable(seen));
+        } else {
+            QCOMPARE(size, readable_pixel_size);
+            QVERIFY2(extent < whole, qPrintable(seen));
+            // The drawing ends with the three dots of "…": small marks side
+            // by side on one line, after a glyph taller than they are.
+            QVERIFY2(ink.runs.size() > 4, qPrintable(seen));
+            const QList<QRect> dots = ink.runs.mid(ink.runs.size() - 3);
+            for (const QRect& dot : dots) {
+                QVERIFY2(
+                    dot.width() <= 3 && dot.height() <= 3,
+                    qPrintable(seen +
+                               QStringLiteral(", a dot %1x%2").arg(dot.width()).arg(dot.height())));
+                QVERIFY(std::abs(dot.center().y() - dots.front().center().y()) <= 1);
+            }
+            QVERIFY(ink.runs[ink.runs.size() - 4].height() > 5);
+        }
         close_window(w);
         testdb::restore_standard();
     }

@@ -1,13 +1,17 @@
 // The whole program from its entry point: it starts, shows the main window,
-// and when the window is closed with Esc it ends with exit code 0.
+// and when the window is closed with Esc it ends with exit code 0. Start-up
+// leaves libjpeg unloaded: only the support window needs it.
 #include "app/design/names.h"
 #include "app/startup.h"
+#include "picture/jpeg_library.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdio>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -18,7 +22,12 @@ void close_main_window_with_escape() {
             if (top->objectName() == quorvex::to_qstring(quorvex::names::main_window) &&
                 top->isVisible()) {
                 poll->stop();
-                std::printf("shown: %s\n", qPrintable(top->windowTitle()));
+                void* jpeg = dlopen(quorvex::jpeg_soname, RTLD_LAZY | RTLD_NOLOAD);
+                std::printf("shown: %s, libjpeg %s\n", qPrintable(top->windowTitle()),
+                            jpeg != nullptr ? "loaded" : "not loaded");
+                if (jpeg != nullptr) {
+                    dlclose(jpeg);
+                }
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(top->focusWidget() ? top->focusWidget() : top, &escape);
             }

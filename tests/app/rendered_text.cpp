@@ -2,6 +2,8 @@
 
 #include "app/desktop/text_colours.h"
 
+#include <QWidget>
+
 #include <map>
 
 namespace quorvex::test {
@@ -47,6 +49,34 @@ RenderedText read_text(const QImage& image, const QRect& area) {
         }
     }
     return seen;
+}
+
+Ink ink_of(QWidget* widget) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = read_text(image, QRect(QPoint(0, 0), widget->size())).background.rgb();
+    Ink ink;
+    ink.width = image.width();
+    QRect run;
+    for (int x = 0; x < image.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != background) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        if (top >= 0) {
+            const QRect column(x, top, 1, bottom - top + 1);
+            run = run.isNull() ? column : run.united(column);
+        } else if (!run.isNull()) {
+            ink.runs << run;
+            run = {};
+        }
+    }
+    if (!run.isNull()) {
+        ink.runs << run;
+    }
+    return ink;
 }
 
 QPalette dark_palette() {

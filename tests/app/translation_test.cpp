@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +18,42 @@
 
 using namespace quorvex;
 using namespace quorvex::test;
+
+namespace {
+
+// Right-clicks the control through its window and gives the context menu
+// that comes up, or nullptr when none does.
+QMenu* context_menu_of(QWidget* control) {
+    QWidget* window = control->window();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                      control->mapTo(window, control->rect().center()));
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000)) {
+        return nullptr;
+    }
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The menu's items as shown, without their shortcuts.
+QStringList items_of(const QMenu* menu) {
+    QStringList items;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            items << action->text().section(u'\t', 0, 0);
+        }
+    }
+    return items;
+}
+
+QAction* item(const QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(u'\t', 0, 0) == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class TranslationTest : public QObject {
     Q_OBJECT
@@ -67,17 +105,72 @@ private slots:
         // The context menu of an edit box, from a real right click.
         w.set_current_page(names::tabs, names::file_size_page);
         QWidget* edit = find(w, names::video_rate);
-        QTest::mouseClick(w.widget()->windowHandle(), Qt::RightButton, {},
-                          edit->mapTo(w.widget(), edit->rect().center()));
-        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QStringList items;
-        for (const QAction* action : menu->actions()) {
-            items << action->text().section(u'\t', 0, 0);
-        }
+        QMenu* menu = context_menu_of(edit);
+        QVERIFY(menu != nullptr);
+        const QStringList items = items_of(menu);
         menu->close();
         QVERIFY2(items.contains(copy), qPrintable(items.join(u'|')));
         QCOMPARE(w.text(names::size_compute), "计算");
+
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        close_window(w);
+    }
+
+    // A result line offers Qt's own menu for read-only text, in the user's
+    // language, whether it shows its first text or a result; 全选 then 复制
+    // copies the line as it is.
+    void result_line_menu_copies_the_line_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("result_name");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("selectable"); // false: as a line made selectable only later
+        QTest::newRow("before any result")
+            << names::uncompressed_page << to_qstring(names::uncompressed_result) << "视频大小估算"
+            << true;
+        QTest::newRow("not yet selectable")
+            << names::uncompressed_page << to_qstring(names::uncompressed_result) << "视频大小估算"
+            << false;
+        QTest::newRow("a result") << names::file_size_page << to_qstring(names::size_result)
+                                  << "≈450MB     ≈0.44GB" << true;
+    }
+    void result_line_menu_copies_the_line() {
+        QFETCH(int, page);
+        QFETCH(QString, result_name);
+        QFETCH(QString, line);
+        QFETCH(bool, selectable);
+        if (QLocale::system().name() != u"zh_CN") {
+            QSKIP("needs LC_ALL=zh_CN.UTF-8, as ctest sets it");
+        }
+        QTranslator* translator = install_qt_translations();
+        QVERIFY(translator != nullptr);
+        Window w = open_main_window();
+        w.set_current_page(names::tabs, page);
+        if (page == names::file_size_page) {
+            type_into(find(w, names::video_rate), QStringLiteral("2000"));
+            type_into(find(w, names::size_hours), QStringLiteral("1"));
+            click(find(w, names::size_compute));
+        }
+        auto* result = find<QLabel>(w, to_utf8(result_name));
+        if (!selectable) {
+            result->setTextInteractionFlags(Qt::NoTextInteraction);
+        }
+        QCOMPARE(result->text(), line);
+        QApplication::clipboard()->clear();
+
+        QMenu* menu = context_menu_of(result);
+        QVERIFY2(menu != nullptr, "no context menu on the result line");
+        QCOMPARE(items_of(menu), (QStringList{QStringLiteral("复制(&C)"), QStringLiteral("全选")}));
+        item(menu, QStringLiteral("全选"))->trigger();
+        menu->close();
+        menu = context_menu_of(result);
+        QVERIFY(menu != nullptr);
+        QAction* copy = item(menu, QStringLiteral("复制(&C)"));
+        QVERIFY(copy->isEnabled());
+        copy->trigger();
+        menu->close();
+        QCOMPARE(QApplication::clipboard()->text(), line);
+        QCOMPARE(result->text(), line);
 
         QCoreApplication::removeTranslator(translator);
         delete translator;

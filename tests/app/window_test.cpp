@@ -253,6 +253,7 @@ private slots:
         Window w = open_main_window();
         w.set_current_page(names::tabs, names::uncompressed_page);
         auto* list = find<QComboBox>(w, names::channels);
+        QVERIFY(list->completer() == nullptr); // typed text is never completed
         click(list->lineEdit());
         QTest::keyClick(list->lineEdit(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(list->lineEdit(), QStringLiteral("5.1"));

@@ -1,4 +1,5 @@
 #include "assets/application_icon.h"
+#include "assets/icon_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,23 @@ TEST(ApplicationIcon, WindowIconListsTheSmallSizesAndDrawsAll) {
         icon.pixmap(QSize(256, 256)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
         QImage(quorvex::application_icon_path(256))
             .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+// Exactly the sizes a window is given are prepared at build time; the
+// pixmaps above show that their pixels are the PNGs' own.
+TEST(ApplicationIcon, WindowSizesArePrepared) {
+    std::vector<int> window_sizes;
+    for (const int size : application_icon_sizes) {
+        if (size <= quorvex::window_icon_largest_size) {
+            window_sizes.push_back(size);
+        }
+    }
+    std::vector<int> prepared;
+    for (const quorvex::IconPixels& icon : quorvex::prepared_icon_pixels()) {
+        prepared.push_back(icon.side);
+        EXPECT_EQ(icon.argb.size(), static_cast<std::size_t>(icon.side * icon.side)) << icon.side;
+    }
+    EXPECT_EQ(prepared, window_sizes);
 }
 
 TEST(ApplicationIcon, EmptySizeGivesNoPixmap) {

@@ -32,10 +32,11 @@ void play(const std::string& name, loopback::Connection& c) {
     const auto sequence = loopback::answer_up_to_rows(c, loopback::update_columns());
     if (!sequence)
         return;
+    const auto end = std::chrono::steady_clock::now() + 8s;
     if (name == "flood") {
-        loopback::flood_rows(c, *sequence, stopping, 0us, 8s, 8s);
+        loopback::flood_rows(c, *sequence, stopping, 0us, end, end, end);
     } else if (name == "slow-flood") {
-        loopback::flood_rows(c, *sequence, stopping, 20ms, 8s, 8s);
+        loopback::flood_rows(c, *sequence, stopping, 20ms, end, end, end);
     } else if (name == "note-16mb") {
         loopback::send_big_note(c, *sequence, 16'000'000);
     } else if (name == "note-lines") {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,7 +81,12 @@ int Listener::accept(std::chrono::milliseconds wait) {
     pollfd pfd{fd_, POLLIN, 0};
     if (::poll(&pfd, 1, static_cast<int>(wait.count())) <= 0)
         return -1;
-    return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    // As a MariaDB server does: every packet goes out at once.
+    const int yes = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    return fd;
 }
 
 void Listener::fill_backlog() {
@@ -143,6 +149,16 @@ std::optional<std::string> Connection::read_packet(std::chrono::milliseconds wai
     std::string body = pending_.substr(4, length);
     pending_.erase(0, 4 + length);
     return body;
+}
+
+bool Connection::goodbye_within(std::chrono::milliseconds wait) {
+    const auto until = Clock::now() + wait;
+    while (const auto body =
+               read_packet(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()))) {
+        if (*body == "\x01")
+            return true;
+    }
+    return false;
 }
 
 bool Connection::closed_within(std::chrono::milliseconds wait) {
@@ -224,6 +240,27 @@ std::string column(std::uint8_t sequence, std::string_view name) {
     return packet(sequence, body);
 }
 
+std::string result_header(const std::vector<std::string>& columns) {
+    std::uint8_t sequence = 1;
+    std::string header =
+        wire::packet(sequence++, std::string(1, static_cast<char>(columns.size())));
+    for (const auto& name : columns)
+        header += wire::column(sequence++, name);
+    return header + wire::eof(sequence);
+}
+
+std::string query(std::string_view statement) {
+    return '\x03' + std::string(statement);
+}
+
+std::string error(std::uint8_t sequence, std::uint16_t code, std::string_view message) {
+    std::string body = "\xFF";
+    body += static_cast<char>(code & 0xFF);
+    body += static_cast<char>(code >> 8);
+    body += "#28000";
+    return packet(sequence, body + std::string(message));
+}
+
 std::string row(std::uint8_t sequence, const std::vector<std::optional<std::string>>& values) {
     std::string body;
     for (const auto& value : values)
@@ -266,17 +303,10 @@ std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
         return std::nullopt;
     if (!connection.read_packet(3s) || !connection.send(wire::ok(1))) // SET NAMES
         return std::nullopt;
-    if (!connection.read_packet(3s)) // the SELECT
+    if (!connection.read_packet(3s) || // the SELECT
+        !connection.send(wire::result_header(columns)))
         return std::nullopt;
-    std::uint8_t sequence = 1;
-    std::string header =
-        wire::packet(sequence++, std::string(1, static_cast<char>(columns.size())));
-    for (const auto& name : columns)
-        header += wire::column(sequence++, name);
-    header += wire::eof(sequence++);
-    if (!connection.send(header))
-        return std::nullopt;
-    return sequence;
+    return static_cast<std::uint8_t>(columns.size() + 3);
 }
 
 const std::vector<std::string>& update_columns() {
@@ -284,9 +314,10 @@ const std::vector<std::string>& update_columns() {
     return columns;
 }
 
-void flood_rows(Connection& connection, std::uint8_t sequence, const std::atomic<bool>& stopping,
-                std::chrono::microseconds pause, std::chrono::milliseconds duration,
-                std::chrono::milliseconds late_after) {
+std::size_t flood_rows(Connection& connection, std::uint8_t sequence,
+                       const std::atomic<bool>& stopping, std::chrono::microseconds pause,
+                       Clock::time_point quiet_from, Clock::time_point late_from,
+                       Clock::time_point until) {
     const std::vector<std::optional<std::string>> early = {"1", "1", "1.00", "note",
                                                            "http://example.com/"};
     const std::vector<std::optional<std::string>> late = {"1", "1", "9.99", "note",
@@ -296,21 +327,29 @@ void flood_rows(Connection& connection, std::uint8_t sequence, const std::atomic
     for (std::size_t i = 0; i < kBatch; ++i)
         batch += wire::row(0, early);
     const std::size_t row_size = batch.size() / kBatch;
-    const auto start = Clock::now();
-    while (!stopping && Clock::now() - start < duration) {
-        if (Clock::now() - start >= late_after) {
+    std::size_t late_sent = 0;
+    for (;;) {
+        const auto now = Clock::now();
+        if (stopping || now >= until)
+            break;
+        if (now >= late_from) {
             if (!connection.send(wire::row(sequence++, late)))
-                return;
+                return late_sent; // the client went away
+            ++late_sent;
+        } else if (now >= quiet_from) {
+            std::this_thread::sleep_until(late_from);
+            continue;
         } else {
             for (std::size_t i = 0; i < kBatch; ++i)
                 batch[i * row_size + 3] = static_cast<char>(sequence++);
             if (!connection.send(batch))
-                return; // the client went away
+                return late_sent;
         }
         if (pause.count() > 0)
             std::this_thread::sleep_for(pause);
     }
     connection.send(wire::eof(sequence));
+    return late_sent;
 }
 
 void send_big_note(Connection& connection, std::uint8_t sequence, std::size_t note_bytes,

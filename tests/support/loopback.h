@@ -62,6 +62,10 @@ public:
     // or sent none within `wait`.
     std::optional<std::string> read_packet(std::chrono::milliseconds wait);
 
+    // True once the client has said goodbye (COM_QUIT) within `wait`; the
+    // packets before it are dropped.
+    bool goodbye_within(std::chrono::milliseconds wait);
+
     // True once the client has closed its side within `wait`; what it sends
     // meanwhile is dropped.
     bool closed_within(std::chrono::milliseconds wait);
@@ -86,6 +90,14 @@ std::string eof(std::uint8_t sequence);
 std::string auth_switch(std::uint8_t sequence, std::string_view plugin);
 // A column definition of a text column.
 std::string column(std::uint8_t sequence, std::string_view name);
+// A result set's header: the column count, a definition of each column and
+// the end of the definitions, sequence numbers from 1. The result's rows go
+// on from sequence number columns.size() + 3.
+std::string result_header(const std::vector<std::string>& columns);
+// The body of the client's COM_QUERY packet for `statement`.
+std::string query(std::string_view statement);
+// A server error packet, as for a refused log-in.
+std::string error(std::uint8_t sequence, std::uint16_t code, std::string_view message);
 // The length prefix of a value of `size` bytes in a row.
 std::string length_prefix(std::size_t size);
 // A text row; std::nullopt is NULL.
@@ -126,12 +138,16 @@ std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
 const std::vector<std::string>& update_columns();
 
 // After answer_up_to_rows: rows of version 1.00 in batches, `pause` between
-// batches (0: as fast as the client takes them), for `duration`; from
-// `late_after` on, rows of version 9.99 instead. Ends with the end of the
-// result, or when the client goes away or `stopping` is set.
-void flood_rows(Connection& connection, std::uint8_t sequence, const std::atomic<bool>& stopping,
-                std::chrono::microseconds pause, std::chrono::milliseconds duration,
-                std::chrono::milliseconds late_after);
+// batches (0: as fast as the client takes them), until `quiet_from`; nothing
+// from then until `late_from`; from then until `until`, rows of version 9.99
+// with the same pause. Ends with the end of the result, or when the client
+// goes away or `stopping` is set. Returns how many rows of version 9.99 the
+// system took to send.
+std::size_t flood_rows(Connection& connection, std::uint8_t sequence,
+                       const std::atomic<bool>& stopping, std::chrono::microseconds pause,
+                       std::chrono::steady_clock::time_point quiet_from,
+                       std::chrono::steady_clock::time_point late_from,
+                       std::chrono::steady_clock::time_point until);
 
 // After answer_up_to_rows: one row whose note is `note_bytes` bytes of 'x',
 // sent in pieces, then the end of the result.

@@ -222,10 +222,17 @@ TEST_F(UpdateTable, TenThousandMarkedRows) {
     EXPECT_EQ(latest.address, "addr 10000");
 }
 
-TEST_F(UpdateTable, ConnectionIsClosedOnReturn) {
+std::string aborted_clients() {
+    return testdb::query("SHOW GLOBAL STATUS LIKE 'Aborted_clients'").at(0).at(1).value();
+}
+
+// The check closes its connection with the protocol's goodbye: the server
+// counts no aborted client (and logs no "Aborted connection" warning).
+TEST_F(UpdateTable, ConnectionIsClosedWithAGoodbye) {
     testdb::reset_rows({row("1.02")});
+    const std::string aborted_before = aborted_clients();
     ASSERT_DOUBLE_EQ(update::fetch_latest(test_server()).version, 1.02);
-    // The server notices the goodbye a moment later; a connection kept open
+    // The server notices the end a moment later; a connection kept open
     // would stay listed.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string count;
@@ -240,6 +247,20 @@ TEST_F(UpdateTable, ConnectionIsClosedOnReturn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < give_up);
     EXPECT_EQ(count, "0");
+    EXPECT_EQ(aborted_clients(), aborted_before);
+}
+
+long connections() {
+    return std::stol(testdb::query("SHOW GLOBAL STATUS LIKE 'Connections'").at(0).at(1).value());
+}
+
+// The check opens one connection to the server, however the client library
+// is brought in. Each testdb::query counts one more: its own.
+TEST_F(UpdateTable, OneConnectionReachesTheServer) {
+    testdb::reset_rows({row("1.02")});
+    const long before = connections();
+    ASSERT_DOUBLE_EQ(update::fetch_latest(test_server()).version, 1.02);
+    EXPECT_EQ(connections() - before, 2);
 }
 
 TEST(FetchLatest, NothingListeningOnThePort) {

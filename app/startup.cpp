@@ -3,13 +3,14 @@
 #include "app/design/names.h"
 #include "app/design/window_designs.h"
 #include "app/desktop/qt_translations.h"
+#include "app/handlers/caption.h"
 #include "app/handlers/notice.h"
 #include "app/handlers/pages.h"
 #include "app/handlers/support_window.h"
 #include "app/handlers/update_state.h"
 #include "app/ui/builder.h"
 #include "assets/application_icon.h"
-#include "estimate/number_text.h"
+#include "estimate/selections.h"
 #include "generated/version.h"
 
 #include <QApplication>
@@ -55,13 +56,12 @@ void release_update_texts() {
 
 void on_main_window_created(Window w, const update::Endpoint& update_server) {
     update_state().version = program_version;
-    w.set_caption(
-        estimate::join_texts({"Quorvex V", estimate::number_to_text(update_state().version)}));
+    w.set_caption(program_caption(update_state().version));
     w.set_current_page(names::tabs, names::file_size_page);
-    w.set_selection(names::video_rate_unit, 0);
-    w.set_selection(names::audio_rate_unit, 0);
-    w.set_selection(names::bitrate_size_unit, 0);
-    w.set_selection(names::channels, 1);
+    w.set_selection(names::video_rate_unit, estimate::kbps_item);
+    w.set_selection(names::audio_rate_unit, estimate::kbps_item);
+    w.set_selection(names::bitrate_size_unit, estimate::mb_item);
+    w.set_selection(names::channels, estimate::stereo_item);
     check_for_update(w, update_server);
     // Digits typed at once go into the first box.
     if (QWidget* first = w.control(names::video_rate)) {
@@ -83,14 +83,18 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QS
 
 } // namespace
 
-Window load_main_window(const update::Endpoint& update_server) {
+Handlers main_window_handlers(const update::Endpoint& update_server) {
     Handlers handlers;
     handlers.created = [update_server](Window w) { on_main_window_created(w, update_server); };
     for (const ClickBindings* table : {&page_clicks(), &help_page_clicks()}) {
         handlers.clicked.insert(handlers.clicked.end(), table->begin(), table->end());
     }
     handlers.pressed = notice_presses();
-    return load_window(main_window_design(), handlers);
+    return handlers;
+}
+
+Window load_main_window(const update::Endpoint& update_server) {
+    return load_window(main_window_design(), main_window_handlers(update_server));
 }
 
 int run_program(int argc, char** argv) {

@@ -1,11 +1,15 @@
 // Start-up, the main window and shutdown.
 #pragma once
 
-#include "app/ui/window.h"
+#include "app/ui/bindings.h"
 
 #include "update/update_check.h"
 
 namespace quorvex {
+
+// The main window's handlers: its created handler (the update check against
+// `update_server` included) and the tables of the handler files, joined.
+Handlers main_window_handlers(const update::Endpoint& update_server);
 
 // Loads the main window: built hidden, its created handler run (with the
 // update check against `update_server`), then shown centred. The window

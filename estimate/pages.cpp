@@ -5,6 +5,7 @@
 
 #include "estimate/nearest_rounding.h"
 #include "estimate/number_text.h"
+#include "estimate/selections.h"
 
 namespace estimate {
 namespace {
@@ -27,10 +28,10 @@ std::int32_t running_time(const std::string& hours, const std::string& minutes,
                     text_to_number(minutes) * seconds_per_minute + text_to_number(seconds));
 }
 
-// A bitrate typed in Kpbs (selection 0) or Mbps (any other selection), as whole Mbps.
+// A bitrate typed in Kpbs or Mbps (any selection but Kpbs), as whole Mbps.
 std::int32_t rate_in_mbps(const std::string& text, int unit) {
     double rate = text_to_number(text);
-    if (unit == 0)
+    if (unit == kbps_item)
         rate = rate / binary_step;
     return to_whole(rate);
 }
@@ -54,7 +55,7 @@ std::string file_size_line(const FileSizeInput& in) {
 std::string bitrate_line(const BitrateInput& in) {
     const NearestRounding nearest;
     double size = text_to_number(in.size);
-    if (in.size_unit != 0)
+    if (in.size_unit != mb_item)
         size = size * binary_step; // GB
     const std::int32_t size_mb = to_whole(size);
     const std::int32_t seconds = running_time(in.hours, in.minutes, in.seconds);
@@ -72,7 +73,7 @@ std::optional<std::string> uncompressed_line(const UncompressedInput& in) {
         return std::nullopt;
 
     const NearestRounding nearest;
-    const double channels = in.channels_selection == 0 ? 1 : 2; // mono, else stereo
+    const double channels = in.channels_selection == mono_item ? 1 : 2; // else stereo
 
     const double width = text_to_number(in.width);
     const double height = text_to_number(in.height);

@@ -384,6 +384,7 @@ void check_to_whole(double x) {
     const std::int32_t got = estimate::to_whole(x);
     std::int32_t want = 0;
     const double t = std::trunc(x);
+    // cppcheck-suppress incorrectLogicOperator ; it misreads the hexadecimal floats
     if (std::isfinite(x) && t >= -0x1p63 && t < 0x1p63) {
         double low = std::fmod(t, 0x1p32); // exact
         if (low < 0)

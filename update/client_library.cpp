@@ -25,8 +25,11 @@ const ClientApi* load() {
     if (module == nullptr)
         return nullptr;
     const auto* api = static_cast<const ClientApi*>(::dlsym(module, client_api_symbol));
-    if (api == nullptr || api->size != sizeof(ClientApi))
+    if (api == nullptr || api->size != sizeof(ClientApi)) {
+        ::dlclose(module); // not ours: nothing of it is used
         return nullptr;
+    }
+    // cppcheck-suppress resourceLeak ; the module stays open on purpose (above)
     return api;
 }
 

@@ -1,9 +1,8 @@
 #include "app/handlers/notice.h"
 
 #include "app/design/names.h"
+#include "app/handlers/caption.h"
 #include "app/handlers/update_state.h"
-
-#include "estimate/number_text.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -89,9 +88,7 @@ void check_for_update(Window w, const update::Endpoint& server) {
         tip += one_line(to_utf8(url->toString(QUrl::FullyEncoded)), notice_characters);
     }
     w.set_tooltip(names::notice, tip);
-    w.set_caption(
-        estimate::join_texts({"Quorvex V", estimate::number_to_text(values.version), "（有新的版本",
-                              estimate::number_to_text(latest.version), "）"}));
+    w.set_caption(program_caption(values.version, latest.version));
 }
 
 void open_update_address(Window, MousePress) {

@@ -1,5 +1,6 @@
 #include "app/ui/builder.h"
 
+#include "app/design/check.h"
 #include "app/design/design.h"
 #include "app/desktop/copy_menu.h"
 #include "app/desktop/fit_width.h"
@@ -21,6 +22,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+
+#include <map>
+#include <string_view>
+#include <vector>
 
 namespace quorvex {
 
@@ -208,6 +213,15 @@ QString spoken(QString caption) {
     return caption;
 }
 
+// The controls built so far, by design name: a name declared twice keeps its
+// first control, as the window services find it.
+using Built = std::map<std::string_view, QWidget*>;
+
+template <class T = QWidget> T* built(const Built& controls, std::string_view name) {
+    const auto it = controls.find(name);
+    return it != controls.end() ? qobject_cast<T*>(it->second) : nullptr;
+}
+
 // Qt's AT-SPI bridge (Linux) names a list by its current item and says what
 // the list is only through the labels whose buddy it is. A list whose caption
 // labels another control (the box beside it) gets a label of its own, never
@@ -224,12 +238,11 @@ void name_list_for_at_spi(QComboBox* list, const QLabel* caption, const QString&
     }
 }
 
-// Names go through the window services, so that a misspelt one is reported.
-void link_captions(const Window& window, const std::vector<CaptionLink>& links) {
+// Links the design lets through unchecked were reported by design_mistakes().
+void link_captions(const Built& controls, const std::vector<CaptionLink>& links) {
     for (const CaptionLink& link : links) {
-        QWidget* control = window.control(link.control);
-        auto* caption =
-            link.caption.empty() ? nullptr : qobject_cast<QLabel*>(window.control(link.caption));
+        QWidget* control = built(controls, link.control);
+        auto* caption = built<QLabel>(controls, link.caption);
         if (control == nullptr || (caption == nullptr && link.spoken_name.empty())) {
             continue;
         }
@@ -238,10 +251,8 @@ void link_captions(const Window& window, const std::vector<CaptionLink>& links) 
             name = to_qstring(link.spoken_name);
         } else {
             name = spoken(caption->text());
-            if (!link.unit.empty()) {
-                if (auto* unit = qobject_cast<QLabel*>(window.control(link.unit))) {
-                    name += u' ' + unit->text();
-                }
+            if (auto* unit = built<QLabel>(controls, link.unit)) {
+                name += u' ' + unit->text();
             }
         }
         if (caption != nullptr && caption->buddy() == nullptr) {
@@ -254,10 +265,19 @@ void link_captions(const Window& window, const std::vector<CaptionLink>& links) 
     }
 }
 
+template <class Bindings> std::vector<std::string_view> names_of(const Bindings& bindings) {
+    std::vector<std::string_view> names;
+    names.reserve(bindings.size());
+    for (const auto& binding : bindings) {
+        names.push_back(binding.first);
+    }
+    return names;
+}
+
 class PressFilter : public QObject {
 public:
     PressFilter(QWidget* control, Window window, std::function<void(Window, MousePress)> handler)
-        : QObject(control), window_(window), handler_(std::move(handler)) {}
+        : QObject(control), window_(std::move(window)), handler_(std::move(handler)) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress) {
@@ -291,10 +311,17 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
     // a fallback for every Chinese text), else the platform's.
     window->setFont(pixel_font(chinese_ui_families(), 12, false));
 
+    for (const DesignMistake& mistake :
+         design_mistakes(design, names_of(handlers.clicked), names_of(handlers.pressed))) {
+        report_name_problem(design.name, mistake.name, mistake.problem);
+    }
+
+    // A control whose container is missing goes on the window itself, one on a
+    // page the tab control lacks on the tab control: reported above.
+    Built controls;
     for (const ControlDesign& c : design.controls) {
         QWidget* parent = window;
-        QWidget* holder =
-            c.in.name.empty() ? nullptr : window->findChild<QWidget*>(to_qstring(c.in.name));
+        QWidget* holder = built(controls, c.in.name);
         auto* tabs = dynamic_cast<DesignTabWidget*>(holder);
         if (tabs != nullptr && c.in.page >= 0 && c.in.page < tabs->count()) {
             parent = tabs->widget(c.in.page);
@@ -308,19 +335,21 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
         } else {
             control->setGeometry(rect_of(c.place));
         }
+        controls.emplace(c.name, control);
     }
+
+    link_captions(controls, design.captions);
 
     const Window handle(window);
-    link_captions(handle, design.captions);
-
-    for (const auto& [name, handler] : handlers.clicked) {
-        if (auto* b = qobject_cast<QAbstractButton*>(handle.control(name))) {
+    for (const auto& binding : handlers.clicked) {
+        if (auto* b = built<QAbstractButton>(controls, binding.first)) {
             QObject::connect(b, &QAbstractButton::clicked, b,
-                             [handle, handler] { handler(handle); });
+                             [handle, handler = binding.second] { handler(handle); });
         }
     }
-    for (const auto& [name, handler] : handlers.pressed) {
-        if (QWidget* control = handle.control(name)) {
+    for (const auto& binding : handlers.pressed) {
+        if (QWidget* control = built(controls, binding.first)) {
+            const auto& handler = binding.second;
             control->installEventFilter(new PressFilter(control, handle, handler));
             make_key_pressable(control, [handle, handler, control] {
                 const QPoint centre = control->rect().center();
@@ -333,7 +362,7 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
 }
 
 Window load_window(const WindowDesign& design, const Handlers& handlers) {
-    const Window window(build_window(design, handlers));
+    Window window(build_window(design, handlers));
     if (handlers.created) {
         handlers.created(window);
     }

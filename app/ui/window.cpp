@@ -28,23 +28,36 @@ UnknownNameHandler& unknown_name_handler() {
 #endif
     return handler;
 }
+
+constexpr std::string_view not_a_list = "is no drop-down list";
+constexpr std::string_view not_tabs = "is no tab control";
+constexpr std::string_view no_text = "has no text";
 } // namespace
 
 UnknownNameHandler set_unknown_name_handler(UnknownNameHandler handler) {
     return std::exchange(unknown_name_handler(), std::move(handler));
 }
 
-std::string unknown_name_message(std::string_view window, std::string_view name) {
-    return "window \"" + std::string(window) + "\" has no control named \"" + std::string(name) +
-           "\"";
+std::string unknown_name_message(std::string_view window, std::string_view name,
+                                 std::string_view problem) {
+    return "window \"" + std::string(window) + "\": \"" + std::string(name) + "\" " +
+           std::string(problem);
 }
 
-void fail_on_unknown_name(std::string_view window, std::string_view name) {
-    qFatal("%s", unknown_name_message(window, name).c_str());
+void report_name_problem(std::string_view window, std::string_view name, std::string_view problem) {
+    if (unknown_name_handler()) {
+        unknown_name_handler()(window, name, problem);
+    }
 }
 
-void warn_on_unknown_name(std::string_view window, std::string_view name) {
-    qWarning("%s", unknown_name_message(window, name).c_str());
+void fail_on_unknown_name(std::string_view window, std::string_view name,
+                          std::string_view problem) {
+    qFatal("%s", unknown_name_message(window, name, problem).c_str());
+}
+
+void warn_on_unknown_name(std::string_view window, std::string_view name,
+                          std::string_view problem) {
+    qWarning("%s", unknown_name_message(window, name, problem).c_str());
 }
 
 QWidget* Window::control(std::string_view name) const {
@@ -55,8 +68,17 @@ QWidget* Window::control(std::string_view name) const {
         return window_;
     }
     QWidget* found = window_->findChild<QWidget*>(to_qstring(name));
-    if (found == nullptr && unknown_name_handler()) {
-        unknown_name_handler()(to_utf8(window_->objectName()), name);
+    if (found == nullptr) {
+        report_name_problem(to_utf8(window_->objectName()), name);
+    }
+    return found;
+}
+
+template <class T> T* Window::control_of_kind(std::string_view name, std::string_view kind) const {
+    QWidget* c = control(name);
+    auto* found = qobject_cast<T*>(c);
+    if (c != nullptr && found == nullptr) {
+        report_name_problem(to_utf8(window_->objectName()), name, kind);
     }
     return found;
 }
@@ -84,6 +106,7 @@ std::string Window::text(std::string_view name) const {
     if (auto* box = qobject_cast<QGroupBox*>(c)) {
         return to_utf8(box->title());
     }
+    report_name_problem(to_utf8(window_->objectName()), name, no_text);
     return {};
 }
 
@@ -107,6 +130,8 @@ void Window::set_text(std::string_view name, std::string_view text) const {
         list->setEditText(t);
     } else if (auto* box = qobject_cast<QGroupBox*>(c)) {
         box->setTitle(t);
+    } else {
+        report_name_problem(to_utf8(window_->objectName()), name, no_text);
     }
 }
 
@@ -147,23 +172,23 @@ void Window::set_visible(std::string_view name, bool on) const {
 }
 
 int Window::selection(std::string_view name) const {
-    auto* list = qobject_cast<QComboBox*>(control(name));
+    auto* list = control_of_kind<QComboBox>(name, not_a_list);
     return list != nullptr ? list->currentIndex() : -1;
 }
 
 void Window::set_selection(std::string_view name, int index) const {
-    if (auto* list = qobject_cast<QComboBox*>(control(name))) {
+    if (auto* list = control_of_kind<QComboBox>(name, not_a_list)) {
         list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
     }
 }
 
 int Window::current_page(std::string_view name) const {
-    auto* tabs = qobject_cast<QTabWidget*>(control(name));
+    auto* tabs = control_of_kind<QTabWidget>(name, not_tabs);
     return tabs != nullptr ? tabs->currentIndex() : -1;
 }
 
 void Window::set_current_page(std::string_view name, int index) const {
-    if (auto* tabs = qobject_cast<QTabWidget*>(control(name))) {
+    if (auto* tabs = control_of_kind<QTabWidget>(name, not_tabs)) {
         tabs->setCurrentIndex(index);
     }
 }

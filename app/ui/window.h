@@ -24,16 +24,18 @@ class Window {
 public:
     explicit Window(QWidget* window = nullptr) : window_(window) {}
 
-    QWidget* widget() const { return window_; }
+    QWidget* widget() const { return window_.data(); }
     bool exists() const { return !window_.isNull(); }
 
     // The control of that design name. A name the window does not have is
     // reported to the unknown-name handler (below) and gives nullptr; the
-    // services then read nothing and change nothing.
+    // services then read nothing and change nothing. So does a control of
+    // another kind than the service needs.
     QWidget* control(std::string_view name) const;
 
     // Text of an edit box, label, button, group box or list (the editable
-    // list's edit field); the window's caption when name is empty.
+    // list's edit field; a list that is not editable is only read); the
+    // window's caption when name is empty.
     std::string text(std::string_view name) const;
     void set_text(std::string_view name, std::string_view text) const;
     std::string caption() const { return text({}); }
@@ -57,19 +59,29 @@ public:
     void set_current_page(std::string_view name, int index) const;
 
 private:
+    template <class T> T* control_of_kind(std::string_view name, std::string_view kind) const;
+
     QPointer<QWidget> window_;
 };
 
-// Called with the window's and the control's name when a service is asked for
-// a control the window does not have. Debug builds stop the program with a
-// message (qFatal), as do the tests; release builds log a warning. Returns the
-// handler it replaces.
-using UnknownNameHandler = std::function<void(std::string_view window, std::string_view name)>;
+// Called with the window's name, a control's name and what is wrong with it
+// whenever a service is asked for a control the window does not have (problem
+// `no_such_control`), a service is asked of a control of another kind, or the
+// builder meets a mistake in a design (design/check.h). Debug builds stop the
+// program with the message (qFatal), as do the tests; release builds log a
+// warning. Returns the handler it replaces.
+using UnknownNameHandler =
+    std::function<void(std::string_view window, std::string_view name, std::string_view problem)>;
+inline constexpr std::string_view no_such_control = "is no control of the window";
 UnknownNameHandler set_unknown_name_handler(UnknownNameHandler handler);
-void fail_on_unknown_name(std::string_view window, std::string_view name);
-void warn_on_unknown_name(std::string_view window, std::string_view name);
-// What the handlers report: window "W" has no control named "N".
-std::string unknown_name_message(std::string_view window, std::string_view name);
+// Reports through the handler above.
+void report_name_problem(std::string_view window, std::string_view name,
+                         std::string_view problem = no_such_control);
+void fail_on_unknown_name(std::string_view window, std::string_view name, std::string_view problem);
+void warn_on_unknown_name(std::string_view window, std::string_view name, std::string_view problem);
+// What is reported: window "W": "N" is no control of the window.
+std::string unknown_name_message(std::string_view window, std::string_view name,
+                                 std::string_view problem = no_such_control);
 
 // Message box with one OK button (buttons 0), no icon, modal for the whole
 // program; returns when it is closed.

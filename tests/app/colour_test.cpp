@@ -87,14 +87,20 @@ void report(const char* palette, const TextKind& kind, const RenderedText& seen)
                 qPrintable(seen.text.name()), qPrintable(seen.background.name()));
 }
 
+// Whether the desktop's own palette is dark, judged apart from the code under
+// test: a dark window colour.
+bool dark_system(const QPalette& system) {
+    return system.color(QPalette::Window).lightness() < 128;
+}
+
 // The palette a dark desktop gives: the system's own where it is dark
 // already (a dark desktop theme), else a palette like one.
 QPalette dark_desktop_palette(const QPalette& system) {
-    return is_dark(system) ? system : dark_palette();
+    return dark_system(system) ? system : dark_palette();
 }
 QPalette light_desktop_palette(const QPalette& system) {
     const QColor face(0xef, 0xef, 0xef);
-    return is_dark(system) ? QPalette(face, face) : system;
+    return dark_system(system) ? QPalette(face, face) : system;
 }
 
 } // namespace
@@ -153,21 +159,24 @@ private slots:
     void red_for_a_palette_data() {
         QTest::addColumn<QColor>("window");
         QTest::addColumn<QColor>("text");
-        QTest::newRow("light grey") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black);
-        QTest::newRow("white") << QColor(Qt::white) << QColor(0x2e, 0x34, 0x36);
-        QTest::newRow("dark grey") << QColor(0x3e, 0x3e, 0x3e) << QColor(0xee, 0xee, 0xec);
-        QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white);
-        QTest::newRow("dark blue") << QColor(0x1e, 0x22, 0x3c) << QColor(0xdd, 0xdd, 0xdd);
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light grey") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black) << false;
+        QTest::newRow("white") << QColor(Qt::white) << QColor(0x2e, 0x34, 0x36) << false;
+        QTest::newRow("dark grey") << QColor(0x3e, 0x3e, 0x3e) << QColor(0xee, 0xee, 0xec) << true;
+        QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white) << true;
+        QTest::newRow("dark blue") << QColor(0x1e, 0x22, 0x3c) << QColor(0xdd, 0xdd, 0xdd) << true;
     }
     void red_for_a_palette() {
         QFETCH(QColor, window);
         QFETCH(QColor, text);
+        QFETCH(bool, dark);
         QPalette palette;
         palette.setColor(QPalette::Window, window);
         palette.setColor(QPalette::Button, window);
         palette.setColor(QPalette::WindowText, text);
+        QCOMPARE(is_dark(palette), dark);
         const QColor red = red_text(palette);
-        if (!is_dark(palette)) {
+        if (!dark) {
             QCOMPARE(red, QColor(255, 0, 0));
         } else {
             QVERIFY(contrast_ratio(red, window.lighter(125)) >= 4.5);

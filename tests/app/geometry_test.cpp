@@ -3,7 +3,6 @@
 // frame inside the screen's available area. Run under a window manager
 // (tests/app/with_openbox) and at scale factor 2 as well.
 #include "app/design/names.h"
-#include "app/desktop/frame_geometry.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"
@@ -76,8 +75,7 @@ private slots:
         QVERIFY2(area.contains(frame), qPrintable(describe(frame, area)));
         if (frame.width() <= area.width() && frame.height() <= area.height() &&
             area == screen->geometry()) {
-            QCOMPARE(frame.topLeft(),
-                     screen->geometry().topLeft() + centred_position(screen->size(), frame.size()));
+            QCOMPARE(frame.topLeft(), centred_on(screen->geometry(), frame.size()));
         }
         for (const QPoint& p : watcher.positions) {
             QCOMPARE(p, window->geometry().topLeft());
@@ -95,9 +93,7 @@ private slots:
         const WhenModal on_support([&](QWidget* support) {
             settle(support);
             frame = support->frameGeometry();
-            if (auto* box = support->findChild<QLabel*>(to_qstring(names::support_picture))) {
-                picture = box->size();
-            }
+            picture = find<QLabel>(Window(support), names::support_picture)->size();
             QTest::keyClick(support->windowHandle(), Qt::Key_Escape);
         });
         click(find(w, names::support_button));

@@ -20,12 +20,17 @@ update::Endpoint closed_endpoint() {
 
 Window open_main_window(const update::Endpoint& server) {
     Window window = load_main_window(server);
-    if (QWidget* w = window.widget()) {
-        if (!QTest::qWaitForWindowExposed(w)) {
-            qWarning("main window not exposed");
-        }
+    if (QWidget* w = window.widget(); w == nullptr) {
+        QTest::qFail("the main window was not loaded", __FILE__, __LINE__);
+    } else if (!QTest::qWaitForWindowExposed(w)) {
+        QTest::qFail("the main window was never exposed", __FILE__, __LINE__);
     }
     return window;
+}
+
+QPoint centred_on(const QRect& screen, QSize frame) {
+    return screen.topLeft() +
+           QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2);
 }
 
 void fail_lookup(const Window& window, std::string_view name, const char* why) {
@@ -70,17 +75,29 @@ void close_window(Window& window) {
 
 // Through the window system, so that modality and hit testing apply as for a user.
 void click(QWidget* control) {
-    if (control == nullptr || is_stand_in(control)) {
+    if (control == nullptr) {
+        QTest::qFail("click() on no control", __FILE__, __LINE__);
+        return;
+    }
+    if (is_stand_in(control)) {
         return; // the failed lookup has been reported
     }
     QWidget* window = control->window();
+    if (window->windowHandle() == nullptr || !control->isVisible()) {
+        QTest::qFail("click() on a control that is not shown", __FILE__, __LINE__);
+        return;
+    }
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       control->mapTo(window, control->rect().center()));
 }
 
 void type_into(QWidget* control, const QString& text) {
-    if (control == nullptr || is_stand_in(control)) {
+    if (control == nullptr) {
+        QTest::qFail("type_into() on no control", __FILE__, __LINE__);
         return;
+    }
+    if (is_stand_in(control)) {
+        return; // the failed lookup has been reported
     }
     click(control);
     QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);

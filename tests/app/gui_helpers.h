@@ -17,8 +17,15 @@ namespace quorvex::test {
 // A loopback endpoint with nothing listening: the update check fails at once.
 update::Endpoint closed_endpoint();
 
-// The main window loaded as at start-up, against `server` (closed by default).
+// The main window loaded as at start-up, against `server` (closed by default),
+// and exposed; a window that is not loaded or never exposed fails the test
+// function.
 Window open_main_window(const update::Endpoint& server = closed_endpoint());
+
+// Where a frame of that size is centred on the screen, as the tests expect it
+// (written here, apart from the program's frame_geometry): left = (screen
+// width - frame width) / 2, top likewise, each with the fraction dropped.
+QPoint centred_on(const QRect& screen, QSize frame);
 
 // Records a failure of the running test function: the window has no control
 // of that name, or not of the kind asked for.
@@ -43,11 +50,21 @@ template <class T = QWidget> T* find(const Window& window, std::string_view name
     return static_cast<T*>(keep_stand_in(new T));
 }
 
+// The same for a name held as a Qt string (test data rows) or a literal.
+template <class T = QWidget> T* find(const Window& window, const QString& name) {
+    return find<T>(window, std::string_view(to_utf8(name)));
+}
+template <class T = QWidget> T* find(const Window& window, const char* name) {
+    return find<T>(window, std::string_view(name));
+}
+
 // Closes the window and waits until it has deleted itself.
 void close_window(Window& window);
 
 // A left click at the control's centre, delivered through its window.
 // Typing: click for focus, select all, then real key events replace the text.
+// Both fail the test function on a null control or one that is not shown; on
+// a stand-in from a failed find() they do nothing more.
 void click(QWidget* control);
 void type_into(QWidget* control, const QString& text);
 

@@ -37,6 +37,14 @@ private slots:
     void modal_that_never_appears() {
         const WhenModal never([](QWidget*) {}, 200);
     }
+    void click_on_no_control() { click(nullptr); }
+    void type_into_no_control() { type_into(nullptr, QStringLiteral("1")); }
+    void service_on_a_control_of_another_kind() { QCOMPARE(window_.selection("edit"), -1); }
+    void build_of_a_mistaken_design() {
+        static const WindowDesign mistaken{
+            "mistaken", "mistaken", 200, 100, {edit_box("edit", inside("no such box"), {})}};
+        delete build_window(mistaken);
+    }
     void still_runs_after_the_failures() {
         QCOMPARE(find<QLineEdit>(window_, "edit")->objectName(), QStringLiteral("edit"));
     }

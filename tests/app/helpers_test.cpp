@@ -76,6 +76,14 @@ private slots:
                                     << "FAIL!";
         QTest::newRow("service") << "service_with_a_missing_name"
                                  << "FAIL!";
+        QTest::newRow("click") << "click_on_no_control"
+                               << "FAIL!";
+        QTest::newRow("type_into") << "type_into_no_control"
+                                   << "FAIL!";
+        QTest::newRow("wrong kind for a service") << "service_on_a_control_of_another_kind"
+                                                  << "FAIL!";
+        QTest::newRow("mistaken design") << "build_of_a_mistaken_design"
+                                         << "FAIL!";
         QTest::newRow("choose") << "choose_on_a_missing_list"
                                 << "FAIL!";
         QTest::newRow("modal") << "modal_that_never_appears"
@@ -100,7 +108,7 @@ private slots:
     // The same probe, all functions in one run: the class runs to its end.
     void the_probe_class_runs_to_its_end() {
         const ProbeRun probe = run_probe();
-        QVERIFY2(probe.output.contains(QStringLiteral("Totals: 3 passed, 5 failed")),
+        QVERIFY2(probe.output.contains(QStringLiteral("Totals: 3 passed, 9 failed")),
                  qPrintable(probe.output));
     }
 };

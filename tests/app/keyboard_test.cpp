@@ -168,14 +168,14 @@ private slots:
         QFETCH(QString, hours);
         w_.set_current_page(names::tabs, page);
         // The line's first text is no result: nothing to select yet.
-        w_.widget()->findChild<QWidget*>(first)->setFocus();
+        find(w_, first)->setFocus();
         QVERIFY2(!tab_chain(w_).contains(result), qPrintable(tab_chain(w_).join(u' ')));
 
         // Computed from the keyboard, then a result to reach and copy.
         QTest::keyClicks(find(w_, to_utf8(hours)), QStringLiteral("1"));
         QVERIFY(tab_to(w_, buttons.front()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        w_.widget()->findChild<QWidget*>(first)->setFocus();
+        find(w_, first)->setFocus();
         const QStringList chain = tab_chain(w_);
         const qsizetype at = chain.indexOf(result);
         QVERIFY2(at >= 0, qPrintable(chain.join(u' ')));
@@ -186,7 +186,7 @@ private slots:
 
         // Selected and copied from the keyboard.
         QVERIFY(tab_to(w_, result));
-        auto* line = w_.widget()->findChild<QLabel*>(result);
+        auto* line = find<QLabel>(w_, result);
         QApplication::clipboard()->clear();
         QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -57,10 +58,10 @@ private slots:
         QFETCH(bool, fits);
         w_.set_current_page(names::tabs, page);
         for (qsizetype i = 0; i + 1 < typed.size(); i += 2) {
-            type_into(w_.widget()->findChild<QWidget*>(typed[i]), typed[i + 1]);
+            type_into(find(w_, typed[i]), typed[i + 1]);
         }
-        click(w_.widget()->findChild<QWidget*>(button));
-        auto* label = w_.widget()->findChild<QLabel*>(result);
+        click(find<QPushButton>(w_, button));
+        auto* label = find<QLabel>(w_, result);
         QCOMPARE(label->text(), line);
         const int design = page == 0 ? 21 : 19;
         QCOMPARE(label->font().pixelSize() == design, fits);
@@ -81,8 +82,8 @@ private slots:
                  qPrintable(QStringLiteral("%1 | %2").arg(left_room).arg(right_room)));
 
         // A line that fits again is back at the design's size.
-        type_into(w_.widget()->findChild<QWidget*>(typed[0]), QStringLiteral("1"));
-        click(w_.widget()->findChild<QWidget*>(button));
+        type_into(find(w_, typed[0]), QStringLiteral("1"));
+        click(find<QPushButton>(w_, button));
         QCOMPARE(label->font().pixelSize(), design);
     }
 };

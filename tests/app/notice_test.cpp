@@ -11,6 +11,7 @@
 #include "tests/app/test_main.h"
 #include "tests/support/loopback.h"
 #include "tests/support/test_db.h"
+#include "update/server.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -19,6 +20,10 @@
 #include <QLabel>
 #include <QTest>
 #include <QUrl>
+
+#include <string>
+#include <string_view>
+#include <utility>
 
 using namespace quorvex;
 using namespace quorvex::test;
@@ -42,6 +47,22 @@ QString caption(const std::string& newer_version = {}) {
         text += QStringLiteral("（有新的版本") + to_qstring(newer_version) + QStringLiteral("）");
     }
     return text;
+}
+
+// The statement with the update server's facts (update/server.h) in place of
+// {database}, {table}, {user}, {ver}, {note} and {address}.
+std::string on_server(std::string sql) {
+    const std::pair<std::string_view, std::string_view> facts[] = {
+        {"{database}", update::server::database}, {"{table}", update::server::table},
+        {"{user}", update::server::user},         {"{ver}", update::server::version_column},
+        {"{note}", update::server::note_column},  {"{address}", update::server::address_column}};
+    for (const auto& [token, fact] : facts) {
+        for (std::size_t at = sql.find(token); at != std::string::npos;
+             at = sql.find(token, at + fact.size())) {
+            sql.replace(at, token.size(), fact);
+        }
+    }
+    return sql;
 }
 
 // GB2312 bytes of "有新版本" as the server stores them.
@@ -68,7 +89,7 @@ public slots:
 
 // A left-button press on the notice, through the window system.
 void press_notice(const Window& w) {
-    QWidget* notice = w.control(names::notice);
+    QWidget* notice = find<QLabel>(w, names::notice);
     QWidget* window = notice->window();
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, {},
                       notice->mapTo(window, notice->rect().center()));
@@ -117,7 +138,7 @@ private slots:
     void notice_belongs_to_the_first_page() {
         testdb::reset_rows({{1, newer, new_version_note, "https://example.org/q"}});
         Window w = open_main_window(test_server());
-        QWidget* notice = w.control(names::notice);
+        QWidget* notice = find<QLabel>(w, names::notice);
         QVERIFY(notice->isVisible());
         for (int page : {1, 2, 3}) {
             w.set_current_page(names::tabs, page);
@@ -141,7 +162,7 @@ private slots:
     void note_shows_as_plain_text() {
         testdb::reset_rows({{1, newer, "<b>1.02</b> & more", std::nullopt}});
         Window w = open_main_window(test_server());
-        auto* notice = qobject_cast<QLabel*>(w.control(names::notice));
+        auto* notice = find<QLabel>(w, names::notice);
         QCOMPARE(notice->textFormat(), Qt::PlainText);
         QCOMPARE(notice->text(), QStringLiteral("<b>1.02</b> & more"));
         close_window(w);
@@ -213,20 +234,20 @@ private slots:
     // Bad data never garbles the window: cut at the zero byte, invalid bytes
     // shown as replacement characters, a huge note taken whole.
     void bad_data_from_the_server() {
-        testdb::exec("USE corvalin_1; ALTER TABLE calcvideo MODIFY note LONGBLOB");
+        testdb::exec(on_server("USE {database}; ALTER TABLE {table} MODIFY {note} LONGBLOB"));
         testdb::reset_rows({});
-        testdb::exec("USE corvalin_1; ALTER TABLE calcvideo MODIFY note LONGBLOB;"
-                     "INSERT INTO calcvideo (mark, ver, note) VALUES "
-                     "(1, '" +
-                     newer + "', CONCAT('ok', CHAR(0), 'hidden'))");
+        testdb::exec(on_server("USE {database}; ALTER TABLE {table} MODIFY {note} LONGBLOB;"
+                               "INSERT INTO {table} (mark, {ver}, {note}) VALUES "
+                               "(1, '" +
+                               newer + "', CONCAT('ok', CHAR(0), 'hidden'))"));
         {
             Window w = open_main_window(test_server());
             QCOMPARE(w.text(names::notice), "ok");
             close_window(w);
         }
-        testdb::exec("USE corvalin_1; DELETE FROM calcvideo;"
-                     "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '" +
-                     newer + "', X'D3FF41')");
+        testdb::exec(on_server("USE {database}; DELETE FROM {table};"
+                               "INSERT INTO {table} (mark, {ver}, {note}) VALUES (1, '" +
+                               newer + "', X'D3FF41')"));
         {
             Window w = open_main_window(test_server());
             QCOMPARE(w.text(names::notice), "\xEF\xBF\xBD\xEF\xBF\xBD"
@@ -234,9 +255,10 @@ private slots:
             close_window(w);
         }
         // More than the check takes from the server: nothing is used.
-        testdb::exec("USE corvalin_1; DELETE FROM calcvideo;"
-                     "INSERT INTO calcvideo (mark, ver, note) VALUES (1, '" +
-                     newer + "', REPEAT('x', 1048576))");
+        testdb::exec(on_server("USE {database}; DELETE FROM {table};"
+                               "INSERT INTO {table} (mark, {ver}, {note}) VALUES (1, '" +
+                               newer + "', REPEAT('x', " + std::to_string(update::byte_budget) +
+                               "))"));
         {
             Window w = open_main_window(test_server());
             QVERIFY(!w.visible_setting(names::notice));
@@ -257,11 +279,14 @@ private slots:
             << "CONCAT('a', CHAR(13), CHAR(10), 'b', CHAR(9), 'c', CHAR(11), CHAR(127))"
             << "https://example.org/dl"
             << "a  b c  " << QStringLiteral("a  b c  \nhttps://example.org/dl");
-        const QString cut = QString(200, QLatin1Char('x')) + QStringLiteral("…");
+        const auto limit = static_cast<qsizetype>(notice_characters);
+        const QString cut = QString(limit, QLatin1Char('x')) + QStringLiteral("…");
         QTest::newRow("long note")
             << "REPEAT('x', 300000)"
             << QStringLiteral("https://example.org/") + QString(300, QLatin1Char('p')) << cut
-            << cut + QStringLiteral("\nhttps://example.org/") + QString(180, QLatin1Char('p')) +
+            << cut + QStringLiteral("\nhttps://example.org/") +
+                   QString(limit - QStringLiteral("https://example.org/").size(),
+                           QLatin1Char('p')) +
                    QStringLiteral("…");
         QTest::newRow("address not opened") << "'<b>new</b> & more'"
                                             << "file:///etc/passwd"
@@ -274,9 +299,10 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, tooltip);
         testdb::restore_standard();
-        testdb::exec("USE corvalin_1; ALTER TABLE calcvideo MODIFY note MEDIUMTEXT;"
-                     "INSERT INTO calcvideo (mark, ver, note, upaddress) VALUES (1, '" +
-                     newer + "', " + note_sql.toStdString() + ", '" + address.toStdString() + "')");
+        testdb::exec(on_server("USE {database}; ALTER TABLE {table} MODIFY {note} MEDIUMTEXT;"
+                               "INSERT INTO {table} (mark, {ver}, {note}, {address}) VALUES (1, '" +
+                               newer + "', " + note_sql.toStdString() + ", '" +
+                               address.toStdString() + "')"));
         Window w = open_main_window(test_server());
         QVERIFY(w.visible_setting(names::notice));
         QCOMPARE(to_qstring(w.text(names::notice)), shown);
@@ -351,17 +377,17 @@ private slots:
 
     void failures_leave_the_notice_hidden_data() {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("missing table") << "USE corvalin_1; DROP TABLE calcvideo";
+        QTest::newRow("missing table") << "USE {database}; DROP TABLE {table}";
         QTest::newRow("missing ver column")
-            << "USE corvalin_1; ALTER TABLE calcvideo DROP COLUMN ver";
+            << "USE {database}; ALTER TABLE {table} DROP COLUMN {ver}";
         QTest::newRow("wrong password")
-            << "SET PASSWORD FOR 'corvalin_1'@'%' = PASSWORD('other');"
-               "SET PASSWORD FOR 'corvalin_1'@'localhost' = PASSWORD('other')";
+            << "SET PASSWORD FOR '{user}'@'%' = PASSWORD('other');"
+               "SET PASSWORD FOR '{user}'@'localhost' = PASSWORD('other')";
     }
     void failures_leave_the_notice_hidden() {
         QFETCH(QString, sql);
         testdb::reset_rows({{1, newer, new_version_note, "https://example.org/q"}});
-        testdb::exec(sql.toStdString());
+        testdb::exec(on_server(sql.toStdString()));
         Window w = open_main_window(test_server());
         QVERIFY(!w.visible_setting(names::notice));
         QCOMPARE(to_qstring(w.caption()), caption());

@@ -76,7 +76,7 @@ bool read_at_spi(QHash<QString, Seen>& seen, QString& why, const QString& press 
         }
         const auto strings = [](const QJsonValue& v) {
             QStringList list;
-            for (const QJsonValue& item : v.toArray()) {
+            for (const auto& item : v.toArray()) {
                 list << item.toString();
             }
             return list;

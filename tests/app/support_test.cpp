@@ -1,12 +1,12 @@
 // The help page and the modal support window, through real events.
 #include "app/design/names.h"
-#include "app/desktop/frame_geometry.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -43,8 +43,7 @@ SupportSeen press_support_button(Window& w) {
         seen.fixed_size = support->minimumSize() == support->maximumSize();
         seen.frame_position = support->frameGeometry().topLeft();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        seen.expected_position =
-            screen.topLeft() + centred_position(screen.size(), support->frameGeometry().size());
+        seen.expected_position = centred_on(screen, support->frameGeometry().size());
         seen.picture = find<QLabel>(Window(support), names::support_picture)->pixmap().toImage();
 
         // The main window takes no input: not a tab click, not Esc.
@@ -60,7 +59,7 @@ SupportSeen press_support_button(Window& w) {
         QTest::keyClick(support->windowHandle(), Qt::Key_Escape);
     });
     w.set_current_page(names::tabs, names::help_page);
-    click(w.control(names::support_button));
+    click(find<QPushButton>(w, names::support_button));
     return seen;
 }
 
@@ -79,7 +78,7 @@ private slots:
                  "视频大小 = 画面尺寸 * 彩色位数（bit）* 帧数 * 时长\r\n\r\n"
                  "音频大小 = 采样频率（Hz）* 采样位数（bit）* 声道数 * 时长\r\n");
         QCOMPARE(w.text(names::support_button), "支持作者");
-        auto* formulas = qobject_cast<QLabel*>(w.control(names::uncompressed_formulas));
+        auto* formulas = find<QLabel>(w, names::uncompressed_formulas);
         QVERIFY(formulas->wordWrap());
         QCOMPARE(formulas->alignment(), Qt::AlignLeft | Qt::AlignTop);
         close_window(w);
@@ -103,7 +102,7 @@ private slots:
         QVERIFY(w.exists());
         QCOMPARE(w.current_page(names::tabs), 3);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        auto* bar = qobject_cast<QTabWidget*>(w.control(names::tabs))->tabBar();
+        auto* bar = find<QTabWidget>(w, names::tabs)->tabBar();
         QTest::mouseClick(w.widget()->windowHandle(), Qt::LeftButton, {},
                           bar->mapTo(w.widget(), bar->tabRect(0).center()));
         QCOMPARE(w.current_page(names::tabs), 0);

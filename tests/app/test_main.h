@@ -2,7 +2,8 @@
 //   QUORVEX_TEST_MAIN(WindowTest)
 // runs the class under the program's own conditions (a QApplication, the
 // default floating-point environment). A control name the window does not
-// have fails the test function that used it.
+// have, a control of the wrong kind for a service, or a mistake in a design
+// that the builder meets fails the test function that used it.
 #pragma once
 
 #include "app/ui/window.h"
@@ -16,8 +17,9 @@
 
 namespace quorvex::test {
 
-inline void fail_test_on_unknown_name(std::string_view window, std::string_view name) {
-    QTest::qFail(unknown_name_message(window, name).c_str(), __FILE__, __LINE__);
+inline void fail_test_on_unknown_name(std::string_view window, std::string_view name,
+                                      std::string_view problem) {
+    QTest::qFail(unknown_name_message(window, name, problem).c_str(), __FILE__, __LINE__);
 }
 
 } // namespace quorvex::test

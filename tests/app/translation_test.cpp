@@ -74,6 +74,11 @@ private slots:
         QFETCH(QString, ok);
         QFETCH(QString, copy);
         if (locale.isEmpty() && QLocale::system().name() != u"zh_CN") {
+            // CTest asks for the locale: then its absence is a setup failure.
+            if (qEnvironmentVariable("LC_ALL").startsWith(u"zh_CN")) {
+                QFAIL("LC_ALL is zh_CN.UTF-8, but the system does not have that locale "
+                      "(scripts/setup makes it with localedef)");
+            }
             QSKIP("the system row needs LC_ALL=zh_CN.UTF-8, as ctest sets it");
         }
         QTranslator* translator =

@@ -40,8 +40,7 @@ public:
             w->objectName() == to_qstring(names::main_window)) {
             ++shows;
             caption_at_show = w->windowTitle();
-            auto* notice = w->findChild<QLabel*>(to_qstring(names::notice));
-            notice_hidden_at_show = notice != nullptr && notice->isHidden();
+            notice_hidden_at_show = find<QLabel>(Window(w), names::notice)->isHidden();
         }
         return false;
     }
@@ -137,8 +136,7 @@ private slots:
         QFETCH(QRect, place);
         Window w = open_main_window();
         auto* tabs = find<QTabWidget>(w, names::tabs);
-        auto* control = w.widget()->findChild<QWidget*>(name);
-        QVERIFY(control != nullptr);
+        auto* control = find(w, name);
         w.set_visible(name.toStdString(), true); // the notice starts hidden
         if (page >= 0) {
             tabs->setCurrentIndex(page);
@@ -175,7 +173,7 @@ private slots:
         Window w = open_main_window();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRect frame = w.widget()->frameGeometry();
-        QCOMPARE(frame.topLeft(), screen.topLeft() + centred_position(screen.size(), frame.size()));
+        QCOMPARE(frame.topLeft(), centred_on(screen, frame.size()));
         close_window(w);
     }
 

@@ -1,6 +1,7 @@
 // Tests of the three estimating pages' computations, from the edit boxes'
 // texts and the lists' selections to the result line.
 #include "estimate/pages.h"
+#include "estimate/selections.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@ template <typename Case> std::string case_name(const ::testing::TestParamInfo<Ca
     return info.param.name;
 }
 
-constexpr int kKpbs = 0, kMbps = 1; // file size page units
-constexpr int kMB = 0, kGB = 1;     // bitrate page units
-constexpr int kMono = 0, kStereo = 1;
+constexpr int kKpbs = estimate::kbps_item, kMbps = estimate::mbps_item; // file size page units
+constexpr int kMB = estimate::mb_item, kGB = estimate::gb_item;         // bitrate page units
+constexpr int kMono = estimate::mono_item, kStereo = estimate::stereo_item;
 
 // ---------------------------------------------------------------------------
 // File size page: rates made whole Mbps, time made whole once, size truncated.

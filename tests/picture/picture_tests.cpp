@@ -19,7 +19,6 @@
 namespace {
 
 using quorvex::decode_jpeg;
-using quorvex::RgbImage;
 using Bytes = std::vector<unsigned char>;
 
 Bytes support_bytes() {
@@ -301,12 +300,28 @@ Bytes cut_to(Bytes jpeg, std::size_t size) {
 const Damage damages[] = {
     {"OnlySoi", [](Bytes j) { return cut_to(std::move(j), 2); }},
     {"CutInHeader", [](Bytes j) { return cut_to(std::move(j), 100); }},
-    {"CutAtScanStart", [](Bytes j) { return cut_to(j, scan_data_start(j)); }},
-    {"CutHalfway", [](Bytes j) { return cut_to(j, j.size() / 2); }},
-    {"CutInLastRows", [](Bytes j) { return cut_to(j, j.size() - 200); }},
+    {"CutAtScanStart",
+     [](Bytes j) {
+         const std::size_t at = scan_data_start(j);
+         return cut_to(std::move(j), at);
+     }},
+    {"CutHalfway",
+     [](Bytes j) {
+         const std::size_t at = j.size() / 2;
+         return cut_to(std::move(j), at);
+     }},
+    {"CutInLastRows",
+     [](Bytes j) {
+         const std::size_t at = j.size() - 200;
+         return cut_to(std::move(j), at);
+     }},
     // Every row is there; only the end-of-image marker is missing, which
     // libjpeg merely warns about.
-    {"NoEndMarker", [](Bytes j) { return cut_to(j, j.size() - 2); }},
+    {"NoEndMarker",
+     [](Bytes j) {
+         const std::size_t at = j.size() - 2;
+         return cut_to(std::move(j), at);
+     }},
     // Stray bytes between the last row and the end marker are noticed only
     // when the decoder reads on to the end marker.
     {"JunkBeforeEndMarker",

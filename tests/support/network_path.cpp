@@ -65,6 +65,7 @@ int run_iptables(const std::vector<std::string>& arguments) {
     std::vector<std::string> words = {"iptables", "-w"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);

@@ -34,6 +34,6 @@ QString fold_entry_text(const QString& text, Entry mode);
 // the digits up to the first other character (full-width forms folded first),
 // limited to the 32-bit range and written in decimal; 0, or no digits at all,
 // gives the empty text.
-QString whole_number_text(const QString& text);
+QString whole_number_text(const QString& input);
 
 } // namespace quorvex

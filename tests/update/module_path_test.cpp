@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -41,6 +42,12 @@ struct Case {
     Planted how;
     bool loaded;
 };
+
+// Named in test names and messages; gtest would otherwise print the struct's
+// bytes, padding included.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModulePath : public ::testing::TestWithParam<Case> {
 protected:

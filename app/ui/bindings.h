@@ -29,4 +29,15 @@ struct Handlers {
     PressBindings pressed;
 };
 
+// The control names a table of bindings binds, in its order (for the design
+// check).
+template <class Bindings> std::vector<std::string_view> names_of(const Bindings& bindings) {
+    std::vector<std::string_view> names;
+    names.reserve(bindings.size());
+    for (const auto& binding : bindings) {
+        names.push_back(binding.first);
+    }
+    return names;
+}
+
 } // namespace quorvex

@@ -265,15 +265,6 @@ void link_captions(const Built& controls, const std::vector<CaptionLink>& links)
     }
 }
 
-template <class Bindings> std::vector<std::string_view> names_of(const Bindings& bindings) {
-    std::vector<std::string_view> names;
-    names.reserve(bindings.size());
-    for (const auto& binding : bindings) {
-        names.push_back(binding.first);
-    }
-    return names;
-}
-
 class PressFilter : public QObject {
 public:
     PressFilter(QWidget* control, Window window, std::function<void(Window, MousePress)> handler)

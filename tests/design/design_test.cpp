@@ -7,6 +7,7 @@
 #include "app/design/names.h"
 #include "app/design/window_designs.h"
 #include "app/startup.h"
+#include "app/ui/bindings.h"
 #include "estimate/selections.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,6 @@ void PrintTo(const DesignMistake& m, std::ostream* os) {
 }
 
 namespace {
-
-template <class Bindings> std::vector<std::string_view> names_of(const Bindings& bindings) {
-    std::vector<std::string_view> names;
-    names.reserve(bindings.size());
-    for (const auto& binding : bindings) {
-        names.push_back(binding.first);
-    }
-    return names;
-}
 
 const ControlDesign* control_of(const WindowDesign& design, std::string_view name) {
     for (const ControlDesign& c : design.controls) {

@@ -217,6 +217,11 @@ private slots:
         QTest::newRow("program path") << std::optional<std::string>("/usr/bin/xterm") << "";
         QTest::newRow("no host") << std::optional<std::string>("http:///dl") << "";
         QTest::newRow("ftp") << std::optional<std::string>("ftp://example.org/") << "";
+        QTest::newRow("data") << std::optional<std::string>("data:text/html,<b>x</b>") << "";
+        // A host in Chinese is opened, and shown, as its ASCII (punycode) form.
+        QTest::newRow("chinese host, GB2312")
+            << std::optional<std::string>("https://\xC0\xFD\xD7\xD3.example/dl")
+            << "https://xn--fsqu00a.example/dl";
         QTest::newRow("empty") << std::optional<std::string>("") << "";
         QTest::newRow("null") << std::optional<std::string>() << "";
         // Typed by a person: blanks around are dropped, what an address may

@@ -13,13 +13,27 @@ namespace quorvex {
 
 namespace {
 
+// The code point of one UTF-8 sequence of two or three bytes; 0 otherwise.
+char32_t code_point(std::string_view character) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(character[i]));
+    };
+    if (character.size() == 2) {
+        return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    }
+    if (character.size() == 3) {
+        return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    }
+    return 0;
+}
+
 // The bidirectional formatting characters: embeddings and overrides
 // (U+202A to U+202E), isolates (U+2066 to U+2069) and the marks (U+200E,
 // U+200F, U+061C). In a note they could reorder what is shown after them.
 bool is_bidi_control(std::string_view character) {
-    return (character >= "\u202A" && character <= "\u202E") ||
-           (character >= "\u2066" && character <= "\u2069") || character == "\u200E" ||
-           character == "\u200F" || character == "\u061C";
+    const char32_t c = code_point(character);
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+           c == 0x200F || c == 0x061C;
 }
 
 // Only absolute http and https addresses with a host and no user name or

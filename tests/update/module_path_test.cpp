@@ -361,7 +361,11 @@ TEST_F(TreeCopy, EnvironmentPluginsAreNotLoaded) {
                 : run(environment + QUORVEX_PLUGIN_PROBE);
         EXPECT_TRUE(exited_cleanly(r)) << "status " << r.status;
         if (cleared) {
-            EXPECT_EQ(r.out, loaded()); // the library was loaded and initialised
+            // The check reached the server, so it went on to load the library
+            // and initialise it.
+            std::this_thread::sleep_for(200ms); // the listener's last accept
+            EXPECT_EQ(server.connections(), 1);
+            EXPECT_EQ(r.out, loaded());
             EXPECT_FALSE(fs::exists(mark_)) << "the plugin the environment names was loaded";
         } else {
             EXPECT_TRUE(fs::exists(mark_)) << "the library loaded no plugin of the environment";

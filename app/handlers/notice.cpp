@@ -13,15 +13,21 @@ namespace quorvex {
 
 namespace {
 
-// The code point of one UTF-8 sequence of two or three bytes; 0 otherwise.
+// The code point of one well-formed UTF-8 sequence of two or three bytes; 0
+// for anything else.
 char32_t code_point(std::string_view character) {
     const auto byte = [&](std::size_t i) {
         return static_cast<char32_t>(static_cast<unsigned char>(character[i]));
     };
-    if (character.size() == 2) {
+    for (std::size_t i = 1; i < character.size(); ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    if (character.size() == 2 && (byte(0) & 0xE0) == 0xC0) {
         return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
     }
-    if (character.size() == 3) {
+    if (character.size() == 3 && (byte(0) & 0xF0) == 0xE0) {
         return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
     }
     return 0;

@@ -280,24 +280,34 @@ class Counter {
 public:
     Counter()
         : thread_([this] {
-              while (!stop_) {
-                  const int fd = listener_.accept(50ms);
-                  if (fd >= 0) {
-                      ++connections_;
-                      ::close(fd);
-                  }
-              }
+              while (!stop_)
+                  take(50ms);
           }) {}
-    ~Counter() {
-        stop_ = true;
-        thread_.join();
-    }
+    ~Counter() { finish(); }
     Counter(const Counter&) = delete;
     Counter& operator=(const Counter&) = delete;
     unsigned port() const { return listener_.port(); }
-    int connections() const { return connections_; }
+    // Stops listening for more and counts what is still waiting too.
+    int finish() {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+            while (take(0ms)) {
+            }
+        }
+        return connections_;
+    }
 
 private:
+    bool take(std::chrono::milliseconds wait) {
+        const int fd = listener_.accept(wait);
+        if (fd < 0)
+            return false;
+        ++connections_;
+        ::close(fd);
+        return true;
+    }
+
     loopback::Listener listener_;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
@@ -327,8 +337,7 @@ TEST_P(ConnectsOnlyWithModule, DecidesBeforeConnecting) {
     Counter server;
     const ProbeRun r = run(probe().string() + " check " + std::to_string(server.port()));
     EXPECT_TRUE(exited_cleanly(r)) << "status " << r.status;
-    std::this_thread::sleep_for(200ms); // the listener's last accept
-    EXPECT_EQ(server.connections(), c.connects ? 1 : 0);
+    EXPECT_EQ(server.finish(), c.connects ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -363,8 +372,7 @@ TEST_F(TreeCopy, EnvironmentPluginsAreNotLoaded) {
         if (cleared) {
             // The check reached the server, so it went on to load the library
             // and initialise it.
-            std::this_thread::sleep_for(200ms); // the listener's last accept
-            EXPECT_EQ(server.connections(), 1);
+            EXPECT_EQ(server.finish(), 1);
             EXPECT_EQ(r.out, loaded());
             EXPECT_FALSE(fs::exists(mark_)) << "the plugin the environment names was loaded";
         } else {

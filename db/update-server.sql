@@ -44,3 +44,18 @@ REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'corvalin_1'@'%';
 REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'corvalin_1'@'localhost';
 GRANT SELECT ON corvalin_1.calcvideo TO 'corvalin_1'@'%';
 GRANT SELECT ON corvalin_1.calcvideo TO 'corvalin_1'@'localhost';
+
+-- Limits of the account. Its password is in every copy of the program, so
+-- anyone may hold it. At most 20 connections at a time, the one limit the
+-- account cannot lift itself: no one takes all of the server's connections
+-- with it. Statements stop after 1 s, unless the session lifts that (any
+-- session may SET max_statement_time); the program's statements take a few
+-- milliseconds. No per-hour limits: used up in milliseconds, they would lock
+-- every real user out for the rest of the hour. ACCOUNT UNLOCK undoes a
+-- release interrupted between its ACCOUNT LOCK and ACCOUNT UNLOCK (README).
+ALTER USER 'corvalin_1'@'%'
+    WITH MAX_USER_CONNECTIONS 20 MAX_STATEMENT_TIME 1 MAX_QUERIES_PER_HOUR 0
+    MAX_UPDATES_PER_HOUR 0 MAX_CONNECTIONS_PER_HOUR 0 ACCOUNT UNLOCK;
+ALTER USER 'corvalin_1'@'localhost'
+    WITH MAX_USER_CONNECTIONS 20 MAX_STATEMENT_TIME 1 MAX_QUERIES_PER_HOUR 0
+    MAX_UPDATES_PER_HOUR 0 MAX_CONNECTIONS_PER_HOUR 0 ACCOUNT UNLOCK;

@@ -10,12 +10,23 @@ struct ClientApi; // update/client_api.h
 // Where the client module is for the running executable: the installed
 // program takes it from the installed library directory only; a program in
 // a build tree (the program, its tests and benchmarks, one or two folders
-// below the build directory) from the build directory's copy. Empty when
-// there is none.
+// below the build directory) from the build directory's copy.
+//
+// The module is opened once, on the first call of either function below,
+// and kept open: the path is walked from the root one folder at a time
+// without following symbolic links, and every folder on the way, and the
+// file, must belong to root or to the program's owner and be writable by no
+// one else (a group's write counts unless the group is root's; a folder
+// writable by all is passed only when it is sticky, like /tmp). The file
+// must be an ELF shared object that holds every segment its program headers
+// name. Empty when there is no module or it fails any of this.
 std::string client_module_path();
 
-// The library's functions, loaded on the first call and kept for the rest
-// of the process; nullptr when the module cannot be loaded.
+// The library's functions, loaded on the first call from the very file
+// client_module_path() opened and checked (never by its path again), and
+// kept for the rest of the process; nullptr when there is no such module or
+// it does not load. The environment's plugin settings of the client library
+// are cleared before it is loaded: it loads no plugin the environment names.
 const ClientApi* client_api();
 
 } // namespace update

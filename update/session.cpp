@@ -147,7 +147,8 @@ public:
     ~Session() { close(); }
 
     bool connect(const Endpoint& endpoint) {
-        if (!connect_to_server(endpoint))
+        // Without a usable client module the server is not even connected to.
+        if (client_module_path().empty() || !connect_to_server(endpoint))
             return false;
         api_ = client_api();
         if (api_ == nullptr || !open_listener())

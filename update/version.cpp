@@ -1,6 +1,7 @@
 #include "update/version.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -33,7 +34,9 @@ double read_out_of_range(const char* first, const char* last) {
 } // namespace
 
 bool is_newer(double program_version, double latest_version) {
-    return program_version - latest_version < -0.0000001;
+    // A version too large for a double (its text reads as infinity) names no
+    // version at all.
+    return std::isfinite(latest_version) && program_version - latest_version < -0.0000001;
 }
 
 double read_version(const char* text) {

@@ -5,7 +5,8 @@ namespace update {
 
 // True if latest_version names a newer version than program_version: the
 // difference must exceed 0.0000001, so the nearest doubles to equal decimal
-// texts never count as newer. NaN on either side gives false.
+// texts never count as newer. NaN on either side, and a latest version that
+// is not finite (a text such as "1e309"), give false.
 bool is_newer(double program_version, double latest_version);
 
 // Reads the decimal number a version text begins with: leading white space

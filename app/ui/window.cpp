@@ -152,11 +152,15 @@ void Window::set_tooltip(std::string_view name, std::string_view text) const {
         // Screen readers take the tooltip as the description, markup and
         // all, unless the control has a description of its own.
         c->setAccessibleDescription(to_qstring(text));
-        QString html = to_qstring(text).toHtmlEscaped();
-        html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        c->setToolTip(text.empty() ? QString()
-                                   : QStringLiteral("<p style=\"white-space:pre-wrap\">") + html +
-                                         QStringLiteral("</p>"));
+        QString html;
+        if (!text.empty()) {
+            for (const QString& line : to_qstring(text).split(QLatin1Char('\n'))) {
+                html += QStringLiteral("<p dir=\"ltr\" style=\"margin-top:0; margin-bottom:0; "
+                                       "white-space:pre-wrap\">") +
+                        line.toHtmlEscaped() + QStringLiteral("</p>");
+            }
+        }
+        c->setToolTip(html);
     }
 }
 

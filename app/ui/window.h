@@ -41,8 +41,9 @@ public:
     std::string caption() const { return text({}); }
     void set_caption(std::string_view text) const { set_text({}, text); }
 
-    // A control's tooltip, shown as plain text; lines split at '\n'. Screen readers read
-    // the same plain text as the control's description.
+    // A control's tooltip, shown as plain text; each line (split at '\n') is a paragraph
+    // of its own, laid out left to right, so that nothing in one line can reorder
+    // another. Screen readers read the same plain text as the control's description.
     std::string tooltip(std::string_view name) const;
     void set_tooltip(std::string_view name, std::string_view text) const;
 

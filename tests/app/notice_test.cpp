@@ -19,7 +19,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QUrl>
+
+#include <iconv.h>
 
 #include <string>
 #include <string_view>
@@ -63,6 +67,28 @@ std::string on_server(std::string sql) {
         }
     }
     return sql;
+}
+
+// The text in GB18030, the superset of GB2312 the notice is read in (it holds
+// every character), as hex digits for an SQL literal X'...'.
+std::string gb18030_hex(const QString& text) {
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4 + 4, '\0');
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return {};
+    }
+    char* from = in.data();
+    std::size_t from_left = static_cast<std::size_t>(in.size());
+    char* to = out.data();
+    std::size_t to_left = static_cast<std::size_t>(out.size());
+    const std::size_t done = iconv(cd, &from, &from_left, &to, &to_left);
+    iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1)) {
+        return {};
+    }
+    out.truncate(out.size() - static_cast<qsizetype>(to_left));
+    return out.toHex().toStdString();
 }
 
 // GB2312 bytes of "有新版本" as the server stores them.
@@ -120,6 +146,8 @@ private slots:
         QTest::newRow("number then letters")
             << QStringLiteral(" %1beta").arg(to_qstring(lettered)) << true << caption(lettered);
         QTest::newRow("no number") << "beta" << false << plain;
+        // Past the largest double: no version, and no "1.#INF" in the caption.
+        QTest::newRow("past the doubles") << "1e309" << false << plain;
     }
     void start_up_caption_and_notice() {
         QFETCH(QString, ver);
@@ -189,6 +217,11 @@ private slots:
         QTest::newRow("program path") << std::optional<std::string>("/usr/bin/xterm") << "";
         QTest::newRow("no host") << std::optional<std::string>("http:///dl") << "";
         QTest::newRow("ftp") << std::optional<std::string>("ftp://example.org/") << "";
+        QTest::newRow("data") << std::optional<std::string>("data:text/html,<b>x</b>") << "";
+        // A host in Chinese is opened, and shown, as its ASCII (punycode) form.
+        QTest::newRow("chinese host, GB2312")
+            << std::optional<std::string>("https://\xC0\xFD\xD7\xD3.example/dl")
+            << "https://xn--fsqu00a.example/dl";
         QTest::newRow("empty") << std::optional<std::string>("") << "";
         QTest::newRow("null") << std::optional<std::string>() << "";
         // Typed by a person: blanks around are dropped, what an address may
@@ -209,6 +242,14 @@ private slots:
         QTest::newRow("blank in the scheme")
             << std::optional<std::string>("ht tps://example.org/") << "";
         QTest::newRow("blanks only") << std::optional<std::string>("   ") << "";
+        // A user name or password in an address opens nothing: it can pass
+        // for a host ("https://www.example.com:x@evil.example/").
+        QTest::newRow("user and password")
+            << std::optional<std::string>("http://user:pass@example.org/") << "";
+        QTest::newRow("user name")
+            << std::optional<std::string>("https://user@example.org/dl") << "";
+        QTest::newRow("host-like user name")
+            << std::optional<std::string>("https://www.example.com:x@evil.example/") << "";
     }
     void press_opens_only_web_addresses() {
         QFETCH(std::optional<std::string>, address);
@@ -288,6 +329,18 @@ private slots:
                    QString(limit - QStringLiteral("https://example.org/").size(),
                            QLatin1Char('p')) +
                    QStringLiteral("…");
+        // The scheme and host are never cut: they say where a press leads.
+        const QString labels = QString(60, QLatin1Char('a')) + QLatin1Char('.');
+        const QString long_host = QStringLiteral("https://www.example.com.") + labels + labels +
+                                  labels + QStringLiteral("evil.example");
+        QTest::newRow("long host") << "'x'" << long_host + QStringLiteral("/dl") << "x"
+                                   << QStringLiteral("x\n") + long_host + QStringLiteral("…");
+        // Far longer than any download address: opened never, shown never
+        // (nor logged by whatever would open it).
+        QTest::newRow("address too long to open")
+            << "'x'" << QStringLiteral("https://example.org/") + QString(200000, QLatin1Char('a'))
+            << "x"
+            << "x";
         QTest::newRow("address not opened") << "'<b>new</b> & more'"
                                             << "file:///etc/passwd"
                                             << "<b>new</b> & more"
@@ -299,7 +352,8 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, tooltip);
         testdb::restore_standard();
-        testdb::exec(on_server("USE {database}; ALTER TABLE {table} MODIFY {note} MEDIUMTEXT;"
+        testdb::exec(on_server("USE {database}; ALTER TABLE {table} MODIFY {note} MEDIUMTEXT, "
+                               "MODIFY {address} MEDIUMTEXT;"
                                "INSERT INTO {table} (mark, {ver}, {note}, {address}) VALUES (1, '" +
                                newer + "', " + note_sql.toStdString() + ", '" +
                                address.toStdString() + "')"));
@@ -307,6 +361,65 @@ private slots:
         QVERIFY(w.visible_setting(names::notice));
         QCOMPARE(to_qstring(w.text(names::notice)), shown);
         QCOMPARE(to_qstring(w.tooltip(names::notice)), tooltip);
+        close_window(w);
+        testdb::restore_standard();
+    }
+
+    // Bidirectional formatting characters in the note or the address never
+    // change what is shown: they are dropped, and the address a press opens
+    // is shown whole as a left-to-right paragraph of its own, so that nothing
+    // in the note can reorder it.
+    void bidi_controls_never_reorder_the_address_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("unfinished override in the note")
+            << QStringLiteral("有新版本\u202E") << "https://evil.example/#moc.elpmaxe.www//:sptth"
+            << "有新版本"
+            << "https://evil.example/#moc.elpmaxe.www//:sptth";
+        QTest::newRow("override in the address")
+            << "有新版本" << QStringLiteral("https://example.org/\u202Eexe.gpj") << "有新版本"
+            << "https://example.org/exe.gpj";
+        QTest::newRow("every kind")
+            << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i"
+                              "\u200Ej\u200Fk\u061Cl")
+            << QStringLiteral("https://\u2067example.org/\u2069dl") << "abcdefghijkl"
+            << "https://example.org/dl";
+        QTest::newRow("right-to-left note")
+            << QStringLiteral("גרסה חדשה") << "https://example.org/dl"
+            << QStringLiteral("גרסה חדשה") << "https://example.org/dl";
+    }
+    void bidi_controls_never_reorder_the_address() {
+        QFETCH(QString, note);
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        QFETCH(QString, opened);
+        const std::string note_hex = gb18030_hex(note);
+        const std::string address_hex = gb18030_hex(address);
+        QVERIFY(!note_hex.empty() && !address_hex.empty());
+        testdb::restore_standard();
+        testdb::exec(on_server(
+            "USE {database}; ALTER TABLE {table} MODIFY {note} BLOB, MODIFY {address} BLOB;"
+            "INSERT INTO {table} (mark, {ver}, {note}, {address}) VALUES (1, '" +
+            newer + "', X'" + note_hex + "', X'" + address_hex + "')"));
+        UrlCatcher catcher;
+        Window w = open_main_window(test_server());
+        QCOMPARE(to_qstring(w.text(names::notice)), shown);
+        QCOMPARE(to_qstring(w.tooltip(names::notice)), shown + QLatin1Char('\n') + opened);
+
+        QTextDocument tooltip;
+        tooltip.setHtml(find<QLabel>(w, names::notice)->toolTip());
+        QTextBlock paragraph = tooltip.begin();
+        while (paragraph.isValid() && paragraph.text() != opened) {
+            paragraph = paragraph.next();
+        }
+        QVERIFY2(paragraph.isValid(), "the address is not a paragraph of its own");
+        QCOMPARE(paragraph.textDirection(), Qt::LeftToRight);
+
+        press_notice(w);
+        QCOMPARE(catcher.opened.size(), 1);
+        QCOMPARE(catcher.opened.front().toString(QUrl::FullyEncoded), opened);
         close_window(w);
         testdb::restore_standard();
     }

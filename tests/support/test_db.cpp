@@ -166,4 +166,38 @@ void reset_rows(const std::vector<Row>& rows) {
     insert_rows(rows);
 }
 
+AccountConnection::AccountConnection() {
+    MYSQL* mysql = mysql_init(nullptr);
+    if (mysql == nullptr)
+        fail("mysql_init failed", nullptr);
+    mysql_ = mysql;
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    const unsigned timeout = 10;
+    mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    const std::string user(update::server::user);
+    const std::string password(update::server::password);
+    const std::string database(update::server::database);
+    if (mysql_real_connect(mysql, "127.0.0.1", user.c_str(), password.c_str(), database.c_str(),
+                           port(), nullptr, 0) == nullptr)
+        error_ = mysql_errno(mysql);
+}
+
+AccountConnection::~AccountConnection() {
+    mysql_close(static_cast<MYSQL*>(mysql_));
+}
+
+unsigned AccountConnection::run(std::string_view sql) {
+    auto* mysql = static_cast<MYSQL*>(mysql_);
+    if (error_ != 0)
+        return error_;
+    if (mysql_real_query(mysql, sql.data(), sql.size()) != 0)
+        return mysql_errno(mysql);
+    if (MYSQL_RES* result = mysql_store_result(mysql))
+        mysql_free_result(result);
+    return mysql_errno(mysql);
+}
+
 } // namespace testdb

@@ -49,4 +49,25 @@ void insert_rows(const std::vector<Row>& rows);
 // restore_standard(), then insert_rows(rows).
 void reset_rows(const std::vector<Row>& rows);
 
+// A connection over TCP to 127.0.0.1:port() as the update account, as
+// anyone who holds the program's password can make one; closed when
+// destroyed. Every wait for the server is bounded (10 s).
+class AccountConnection {
+public:
+    AccountConnection();
+    ~AccountConnection();
+    AccountConnection(const AccountConnection&) = delete;
+    AccountConnection& operator=(const AccountConnection&) = delete;
+
+    // 0 once logged in; otherwise the error number of the attempt.
+    unsigned error() const { return error_; }
+
+    // Runs one statement and drops its result: 0, or the error number.
+    unsigned run(std::string_view sql);
+
+private:
+    void* mysql_ = nullptr; // MYSQL*, kept out of this header
+    unsigned error_ = 0;
+};
+
 } // namespace testdb

@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // ... and just inside it.
                       Versions{1.01, 1.01000009, false}, Versions{1.01, 0.9, false},
                       Versions{1.01, 0.0, false}, Versions{1.01, std::nan(""), false},
-                      Versions{std::nan(""), 2.0, false}, Versions{1.01, kInf, true}));
+                      Versions{std::nan(""), 2.0, false},
+                      // A version text past the doubles ("1e309") is no version.
+                      Versions{1.01, kInf, false}, Versions{1.01, -kInf, false}));
 
 // -------------------------------------------------------------- gb2312_to_utf8
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,6 +266,80 @@ TEST_F(UpdateTable, OneConnectionReachesTheServer) {
 
 TEST(FetchLatest, NothingListeningOnThePort) {
     EXPECT_EQ(update::fetch_latest({"127.0.0.1", loopback::unused_port()}), Latest{});
+}
+
+// ------------------------------------------- the account's server-side limits
+
+// The account's password is in every copy of the program, so anyone may hold
+// it. Its limits (db/update-server.sql) keep one holder from taking the
+// server from everyone else.
+constexpr int kAccountConnections = 20;
+constexpr unsigned kUserLimitReached = 1226; // ER_USER_LIMIT_REACHED
+constexpr unsigned kStatementTimeout = 1969; // ER_STATEMENT_TIMEOUT
+constexpr unsigned kServerGone = 2006;       // CR_SERVER_GONE_ERROR
+constexpr unsigned kLostConnection = 2013;   // CR_SERVER_LOST
+
+// Twenty connections at a time, and not one more; the program's check gets
+// its row while the others hold all but one, and the administrator logs in
+// whatever the account holds.
+TEST_F(UpdateTable, AccountHoldsAtMostTwentyConnections) {
+    testdb::reset_rows({row("1.02")});
+    std::vector<std::unique_ptr<testdb::AccountConnection>> held;
+    for (int i = 0; i + 1 < kAccountConnections; ++i) {
+        held.push_back(std::make_unique<testdb::AccountConnection>());
+        ASSERT_EQ(held.back()->error(), 0U) << "connection " << i + 1;
+    }
+    EXPECT_DOUBLE_EQ(update::fetch_latest(test_server()).version, 1.02)
+        << "the check did not get its row with " << held.size() << " connections held";
+
+    held.push_back(std::make_unique<testdb::AccountConnection>());
+    ASSERT_EQ(held.back()->error(), 0U) << "connection " << held.size();
+    testdb::AccountConnection one_too_many;
+    EXPECT_EQ(one_too_many.error(), kUserLimitReached);
+    EXPECT_NO_THROW(testdb::exec("SELECT 1")); // the administrator is not locked out
+
+    // The limit is on connections held, not on connections made: once one
+    // is let go, the next check gets its row again.
+    held.pop_back();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    double version = 0.0;
+    while ((version = update::fetch_latest(test_server()).version) == 0.0 &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_DOUBLE_EQ(version, 1.02);
+}
+
+// A long statement of the account is stopped by the server after 1 s.
+TEST_F(UpdateTable, AccountsLongStatementsAreStopped) {
+    testdb::AccountConnection connection;
+    ASSERT_EQ(connection.error(), 0U);
+    EXPECT_EQ(connection.run("SELECT SLEEP(20)"), kStatementTimeout);
+    EXPECT_EQ(connection.run("SELECT 1"), 0U); // the connection itself lives on
+}
+
+// A release goes through even while a holder of the account keeps the row
+// locked in an open transaction: the release of README's server set-up
+// locks the account, ends its connections, updates and unlocks.
+TEST_F(UpdateTable, ReleaseGoesThroughAHeldLock) {
+    testdb::reset_rows({row("1.02")});
+    testdb::AccountConnection holder;
+    ASSERT_EQ(holder.error(), 0U);
+    ASSERT_EQ(holder.run("SET SESSION max_statement_time = 0"), 0U);
+    ASSERT_EQ(holder.run("START TRANSACTION"), 0U);
+    ASSERT_EQ(holder.run("SELECT id FROM calcvideo FOR UPDATE"), 0U);
+    // A plain update waits for the lock, here for at most 1 s, and fails.
+    EXPECT_ANY_THROW(testdb::exec("SET SESSION innodb_lock_wait_timeout = 1;"
+                                  "UPDATE corvalin_1.calcvideo SET ver = '1.03'"));
+    EXPECT_NO_THROW(testdb::exec("SET SESSION innodb_lock_wait_timeout = 5;"
+                                 "ALTER USER 'corvalin_1'@'%', 'corvalin_1'@'localhost' "
+                                 "ACCOUNT LOCK;"
+                                 "KILL USER corvalin_1;"
+                                 "UPDATE corvalin_1.calcvideo SET ver = '1.03';"
+                                 "ALTER USER 'corvalin_1'@'%', 'corvalin_1'@'localhost' "
+                                 "ACCOUNT UNLOCK"));
+    const unsigned ended = holder.run("SELECT 1");
+    EXPECT_TRUE(ended == kServerGone || ended == kLostConnection) << ended;
+    EXPECT_DOUBLE_EQ(update::fetch_latest(test_server()).version, 1.03);
 }
 
 } // namespace

@@ -1,33 +1,18 @@
 // One conversation with the update server over the MariaDB Connector/C:
 // log in, send the two statements, read the answer a row at a time. The
-// session makes the TCP connection itself and loads the client library only
-// once the server has answered; every byte the server sends passes through
-// the session on its way to the library, so the session keeps hold of time,
-// volume and the login.
+// session makes only the library's calls; every byte between the library
+// and the server passes through a relay (update/relay.h), which keeps hold
+// of time, volume and the log-in.
 #pragma once
 
 #include "update/answer.h"
+#include "update/endpoint.h"
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <string>
 
 namespace update {
-
-// Where the update table lives: a numeric IPv4 address and a TCP port.
-struct Endpoint {
-    std::string host;
-    unsigned port = 3306;
-};
-
-// The most the check accepts from the server, all packets together. A real
-// answer takes a few hundred bytes.
-inline constexpr std::size_t byte_budget = std::size_t{1} << 20;
-
-// How long the whole check may hold up start-up, from its start: connect,
-// log-in, both statements and the answer.
-inline constexpr std::chrono::milliseconds check_deadline{5000};
 
 // Called with the private listener's port once it is open, before the
 // client library connects to it; for tests that play a stranger there.

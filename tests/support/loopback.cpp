@@ -139,16 +139,13 @@ bool Connection::fill(std::size_t wanted, Clock::time_point until) {
 
 std::optional<std::string> Connection::read_packet(std::chrono::milliseconds wait) {
     const auto until = Clock::now() + wait;
-    if (!fill(4, until))
-        return std::nullopt;
-    const std::size_t length = static_cast<unsigned char>(pending_[0]) |
-                               static_cast<unsigned char>(pending_[1]) << 8 |
-                               static_cast<unsigned char>(pending_[2]) << 16;
-    if (!fill(4 + length, until))
-        return std::nullopt;
-    std::string body = pending_.substr(4, length);
-    pending_.erase(0, 4 + length);
-    return body;
+    for (;;) {
+        pending_.erase(0, framer_.feed(pending_));
+        if (framer_.complete())
+            return std::string(framer_.body());
+        if (!fill(1, until))
+            return std::nullopt;
+    }
 }
 
 bool Connection::goodbye_within(std::chrono::milliseconds wait) {

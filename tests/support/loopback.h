@@ -4,6 +4,8 @@
 // std::runtime_error.
 #pragma once
 
+#include "update/packets.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -75,6 +77,7 @@ private:
 
     int fd_;
     std::string pending_;
+    update::PacketFramer framer_; // the client's packets, bodies kept whole
     bool closed_ = false;
 };
 

@@ -3,7 +3,9 @@
 // within its byte budget and its memory, use nothing that came late, answer
 // no login but mysql_native_password, show the server one connection, and
 // load the client library only once a server has answered.
+#include "update/bounds.h"
 #include "update/client_library.h"
+#include "update/session.h"
 #include "update/update_check.h"
 
 #include "tests/support/loopback.h"

@@ -61,14 +61,18 @@ struct Watch {
 // failed; an interrupted wait returns true with nothing ready.
 bool poll(std::span<Watch> watches, std::chrono::milliseconds wait);
 
-// Where the client library connects to reach the private listener.
+// Where the client library connects to reach the private listener: a local
+// (Unix) socket's path, or else a numeric address and a TCP port.
 struct ListenerAddress {
+    std::string local_socket;
     std::string host;
     unsigned port = 0;
 };
 
 // A listener that only the client library of this process is to reach, for
-// exactly one connection.
+// exactly one connection. On this system a local (Unix) socket, in a folder
+// of its own that only this user may enter; both are removed as soon as the
+// library's connection is taken, and in any case when the listener closes.
 class PrivateListener {
 public:
     PrivateListener() = default;
@@ -82,18 +86,24 @@ public:
     // To wait on while it is open; no_socket once it is closed.
     Socket socket() const { return socket_; }
 
+    // Refuses every connection that is waiting: called just before the
+    // library connects, none of them can be its.
+    void refuse_waiting();
+
     // Takes the connection whose other end is `library`, the library's own
     // socket, into `accepted`, and closes the listener. Every other peer is
-    // refused with a reset. `accepted` stays no_socket while the library's
-    // connection has not come. False when the library's socket cannot be
-    // told from a stranger's.
+    // refused. `accepted` stays no_socket while the library's connection has
+    // not come. False when the library's socket cannot be told from a
+    // stranger's.
     bool accept_from(Socket library, Socket& accepted);
 
-    void close() { net::close(socket_); }
+    void close();
 
 private:
     Socket socket_ = no_socket;
     ListenerAddress address_;
+    std::string path_;   // the socket's name in the file system, while it has one
+    std::string folder_; // its folder, likewise
 };
 
 } // namespace update::net

@@ -6,10 +6,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace update::net {
@@ -101,49 +104,74 @@ bool poll(std::span<Watch> watches, std::chrono::milliseconds wait) {
     return waited;
 }
 
-// 127.0.0.1, a port the system picks.
+// A local socket in a fresh folder under /tmp that only this user may enter
+// (mkdtemp makes it so): no other user can reach it, let alone crowd it. The
+// folder's name is the system's random pick; /tmp lets no one else remove or
+// replace it.
 bool PrivateListener::open() {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket_ == no_socket)
+    std::string folder = "/tmp/quorvex-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
         return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd(socket_), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd(socket_), 4) != 0 ||
-        ::getsockname(fd(socket_), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    folder_ = folder;
+    const std::string path = folder + "/listener";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
         return false;
-    address_ = {"127.0.0.1", ntohs(address.sin_port)};
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket_ == no_socket ||
+        ::bind(fd(socket_), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    path_ = path;
+    if (::listen(fd(socket_), 4) != 0)
+        return false;
+    address_ = {path, {}, 0};
     return true;
 }
 
-// The library's connection is the one whose peer address and port are those
-// of the library's own socket.
-bool PrivateListener::accept_from(Socket library, Socket& accepted) {
-    sockaddr_in own{};
-    socklen_t own_length = sizeof own;
-    if (::getsockname(fd(library), reinterpret_cast<sockaddr*>(&own), &own_length) != 0 ||
-        own_length != sizeof own || own.sin_family != AF_INET)
-        return false;
-    for (;;) {
-        sockaddr_in peer{};
-        socklen_t peer_length = sizeof peer;
-        const int socket = ::accept4(fd(socket_), reinterpret_cast<sockaddr*>(&peer), &peer_length,
-                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+void PrivateListener::refuse_waiting() {
+    while (socket_ != no_socket) {
+        const int socket = ::accept4(fd(socket_), nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0)
-            return true; // no one (else) yet
-        if (peer_length == sizeof peer && peer.sin_family == AF_INET &&
-            peer.sin_port == own.sin_port && peer.sin_addr.s_addr == own.sin_addr.s_addr) {
-            no_delay(socket);
-            accepted = socket;
-            close();
-            return true;
-        }
-        const linger reset{1, 0};
-        ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            return;
         ::close(socket);
     }
+}
+
+// The library's connection comes from this process (the kernel vouches for
+// the peer's process and user, SO_PEERCRED), after refuse_waiting.
+bool PrivateListener::accept_from(Socket library, Socket& accepted) {
+    sockaddr_un own{};
+    socklen_t own_length = sizeof own;
+    if (::getsockname(fd(library), reinterpret_cast<sockaddr*>(&own), &own_length) != 0 ||
+        own.sun_family != AF_UNIX)
+        return false;
+    while (socket_ != no_socket) {
+        const int socket = ::accept4(fd(socket_), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket < 0)
+            return true; // no one (else) yet
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+            length == sizeof peer && peer.pid == ::getpid() && peer.uid == ::geteuid()) {
+            accepted = socket;
+            close(); // and its name and folder are gone at once
+            return true;
+        }
+        ::close(socket);
+    }
+    return true;
+}
+
+void PrivateListener::close() {
+    net::close(socket_);
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+    if (!folder_.empty())
+        ::rmdir(folder_.c_str());
+    path_.clear();
+    folder_.clear();
 }
 
 } // namespace update::net

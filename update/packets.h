@@ -50,6 +50,47 @@ private:
     bool complete_ = false;
 };
 
+// The capability by which a server offers to take connection attributes:
+// the client library would then tell it its process id, version, system and
+// platform.
+inline constexpr std::uint32_t connect_attributes_capability = std::uint32_t{1} << 20;
+
+// The first packet of a stream whose capabilities a CapabilityFilter edits.
+enum class FirstPacket {
+    greeting, // the server's, protocol 10: the capabilities it offers
+    login,    // the client's answer, protocol 4.1: the capabilities it claims
+};
+
+// Passes a stream on, taking `withdrawn` out of the capabilities that its
+// first packet names; everything else goes on as it came. Nothing is held
+// back but, in a log-in, its first byte until the second has shown what kind
+// of log-in it is: a server that sends its greeting a byte at a time still
+// reaches the client a byte at a time. A first packet of another shape (an
+// error, say) goes on as it is.
+class CapabilityFilter {
+public:
+    CapabilityFilter(FirstPacket first, std::uint32_t withdrawn)
+        : first_(first), withdrawn_(withdrawn) {}
+
+    // The bytes that may go on now, in order.
+    std::string pass(std::string_view bytes);
+
+private:
+    void take(char byte, std::string& out);
+    char edited(std::size_t capability_byte, char byte) const;
+
+    FirstPacket first_;
+    std::uint32_t withdrawn_;
+    std::size_t offset_ = 0; // in the first packet, its header included
+    std::size_t length_ = 0; // of the first packet's body
+    std::size_t lower_ = 0;  // where the capabilities' bytes are, once known
+    std::size_t upper_ = 0;
+    bool places_known_ = false;
+    bool editing_ = true;
+    bool done_ = false;
+    std::string held_;
+};
+
 // Follows the server's packets until the log-in has succeeded. The server may
 // ask the client to switch to another authentication plugin (a packet that
 // begins with 0xFE and names the plugin); only `allowed_plugin` is accepted.

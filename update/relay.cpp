@@ -123,7 +123,7 @@ void Relay::take_from_server() {
     if (bytes.size() > budget_left_ || !login_.feed(bytes))
         return cut();
     budget_left_ -= bytes.size();
-    to_client_.assign(bytes);
+    to_client_ = greeting_.pass(bytes);
 }
 
 // The library's requests, up to what may wait for the server; dropped
@@ -136,7 +136,8 @@ void Relay::read_from_library(bool keep) {
             break;
         if (!keep)
             continue;
-        const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+        const std::string bytes =
+            login_claims_.pass(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
         to_server_packets_.skip(bytes);
         to_server_.append(bytes);
     }

@@ -50,6 +50,9 @@ public:
     // Opens the private listener for the library's connection.
     bool open_listener() { return listener_.open(); }
     const net::ListenerAddress& listener_address() const { return listener_.address(); }
+    // Whoever is waiting on the listener before the library connects is no
+    // library: refused.
+    void refuse_strangers() { listener_.refuse_waiting(); }
 
     // Moves bytes between the library and the server until the library can
     // go on with what it waits for, its own time-out passes, or the relay
@@ -78,6 +81,11 @@ private:
     Clock::time_point deadline_;
     std::size_t budget_left_; // bytes the server may still send
     LoginWatch login_;
+    // The greeting reaches the library without the offer to take connection
+    // attributes, and the library's log-in reaches the server without the
+    // claim to send them (the library makes it whatever the server offers).
+    CapabilityFilter greeting_{FirstPacket::greeting, connect_attributes_capability};
+    CapabilityFilter login_claims_{FirstPacket::login, connect_attributes_capability};
     PacketFramer to_server_packets_{0};
     net::PrivateListener listener_;
     net::Socket server_ = net::no_socket;

@@ -45,20 +45,22 @@ public:
             return false;
         const net::ListenerAddress& listener = relay_.listener_address();
         if (probe_)
-            probe_(listener.port);
+            probe_(listener);
+        const bool local = !listener.local_socket.empty();
         mysql_ = api_->init(nullptr);
-        if (mysql_ == nullptr || !configure())
+        if (mysql_ == nullptr || !configure(local ? MYSQL_PROTOCOL_SOCKET : MYSQL_PROTOCOL_TCP))
             return false;
         const std::string user(server::user);
         const std::string password(server::password);
         const std::string database(server::database);
+        relay_.refuse_strangers();
         MYSQL* connected = nullptr;
         call(
             [&] {
-                return api_->real_connect_start(&connected, mysql_, listener.host.c_str(),
-                                                user.c_str(), password.c_str(), database.c_str(),
-                                                listener.port, /*unix_socket=*/nullptr,
-                                                /*client_flag=*/0);
+                return api_->real_connect_start(
+                    &connected, mysql_, local ? "localhost" : listener.host.c_str(), user.c_str(),
+                    password.c_str(), database.c_str(), listener.port,
+                    local ? listener.local_socket.c_str() : nullptr, /*client_flag=*/0);
             },
             [&](int events) { return api_->real_connect_cont(&connected, mysql_, events); });
         return connected != nullptr && !relay_.failed();
@@ -156,9 +158,8 @@ public:
     }
 
 private:
-    bool configure() {
+    bool configure(unsigned protocol) {
         const unsigned timeout = io_timeout_seconds;
-        const unsigned protocol = MYSQL_PROTOCOL_TCP;
         const unsigned no_local_files = 0;
         const std::size_t max_packet = budget_;
         const std::string allowed(server::auth_plugin);

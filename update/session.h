@@ -7,6 +7,7 @@
 
 #include "update/answer.h"
 #include "update/endpoint.h"
+#include "update/net.h"
 
 #include <chrono>
 #include <cstddef>
@@ -14,9 +15,9 @@
 
 namespace update {
 
-// Called with the private listener's port once it is open, before the
+// Called with the private listener's address once it is open, before the
 // client library connects to it; for tests that play a stranger there.
-using ListenerProbe = std::function<void(unsigned port)>;
+using ListenerProbe = std::function<void(const net::ListenerAddress&)>;
 
 // Logs in as the update account, sends the two statements back to back and
 // hands the second one's column names and then each row, in the order received, to reader.
@@ -32,8 +33,10 @@ using ListenerProbe = std::function<void(unsigned port)>;
 //
 // Only one connection reaches the server. The client library is loaded only
 // once the server has answered on TCP, and it talks to the server through a
-// private listener of the session's on 127.0.0.1, which takes no connection
-// but the library's own.
+// private listener (update/net.h) that no other user can reach and that
+// takes no connection but the library's own. The library's log-in tells the
+// server nothing about the client: the greeting it sees offers no connection
+// attributes.
 //
 // The login answers mysql_native_password only: a request to switch to any
 // other authentication ends the session at once, before the client library

@@ -293,11 +293,16 @@ bool ScriptedServer::finished_within(std::chrono::milliseconds wait) {
 }
 
 std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
-                                              const std::vector<std::string>& columns) {
+                                              const std::vector<std::string>& columns,
+                                              std::string* login) {
     using namespace std::chrono_literals;
-    if (!connection.send(wire::greeting()) || !connection.read_packet(3s) ||
-        !connection.send(wire::ok(2)))
+    if (!connection.send(wire::greeting()))
         return std::nullopt;
+    const std::optional<std::string> response = connection.read_packet(3s);
+    if (!response || !connection.send(wire::ok(2)))
+        return std::nullopt;
+    if (login != nullptr)
+        *login = *response;
     if (!connection.read_packet(3s) || !connection.send(wire::ok(1))) // SET NAMES
         return std::nullopt;
     if (!connection.read_packet(3s) || // the SELECT

@@ -133,9 +133,10 @@ private:
 // MariaDB server would: greeting, OK for the log-in, OK for SET NAMES, then
 // the SELECT is read and its result-set header sent for the given columns.
 // Returns the sequence number of the next packet, or nothing when the client
-// went away.
+// went away. The client's log-in packet goes into `login`, if given.
 std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
-                                              const std::vector<std::string>& columns);
+                                              const std::vector<std::string>& columns,
+                                              std::string* login = nullptr);
 
 // The update table's columns, as the update server reports them.
 const std::vector<std::string>& update_columns();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -125,6 +126,89 @@ TEST(PacketFraming, TheGoodbyeIsOnePacket) {
     const Framed framed = frame(std::string(update::goodbye_packet), 1, std::string::npos);
     EXPECT_EQ(framed.packets, (std::vector<Packet>{{0, 1, "\x01"}}));
 }
+
+// ------------------------------------------- greeting and log-in capabilities
+
+// The tests' greeting with the offer of connection attributes taken out:
+// the capabilities' upper bytes follow the status (2, 0), 0xFF becomes 0xEF.
+std::string greeting_without_attributes() {
+    std::string greeting = wire::greeting();
+    const std::size_t upper = greeting.find("\x02\x00\xFF\x81"s);
+    EXPECT_NE(upper, std::string::npos) << "the tests' greeting changed its shape";
+    if (upper != std::string::npos)
+        greeting[upper + 2] = '\xEF';
+    return greeting;
+}
+
+// A client's log-in (protocol 4.1) that claims connection attributes, as
+// the library sends it, and the same without the claim: bit 20 is in the
+// third byte.
+const std::string kLoginBody = "\x0c\xa2\xbe\x80"s + std::string(28, '\0') + "corvalin_1\0"s;
+std::string login_without_attributes() {
+    std::string body = kLoginBody;
+    body[2] = '\xae';
+    return wire::packet(1, body);
+}
+
+struct CapabilityCase {
+    const char* name;
+    update::FirstPacket first;
+    std::string stream;
+    std::string passed;
+};
+void PrintTo(const CapabilityCase& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class Capabilities : public ::testing::TestWithParam<CapabilityCase> {};
+
+// Whatever the pieces, what goes on is the stream with only the one
+// capability taken out, and it goes on as it comes: a greeting is held back
+// not at all (a server may send it a byte at a time, and the client must see
+// each), a log-in by its first byte at most.
+TEST_P(Capabilities, OnlyConnectionAttributesAreTakenOut) {
+    const CapabilityCase& c = GetParam();
+    const std::size_t may_hold = c.first == update::FirstPacket::login ? 1 : 0;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{10}, std::string::npos}) {
+        update::CapabilityFilter filter(c.first, update::connect_attributes_capability);
+        std::string passed;
+        for (std::size_t at = 0; at < c.stream.size(); at += piece) {
+            passed += filter.pass(std::string_view(c.stream).substr(at, piece));
+            const std::size_t taken = std::min(at + piece, c.stream.size());
+            EXPECT_LE(taken - passed.size(), may_hold)
+                << "held back after " << taken << " bytes, in pieces of " << piece;
+        }
+        EXPECT_EQ(passed, c.passed) << "in pieces of " << piece;
+    }
+}
+
+using update::FirstPacket;
+const std::string kShortGreeting = wire::packet(0, "\x0a"s + "5.5\0"s + std::string(16, 'x'));
+const std::string kOldLogin = wire::packet(1, "\x0d\xa0"s + std::string(8, '\x10'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Capabilities,
+    ::testing::Values(
+        CapabilityCase{"Greeting", FirstPacket::greeting, wire::greeting(),
+                       greeting_without_attributes()},
+        CapabilityCase{"GreetingAndMore", FirstPacket::greeting,
+                       wire::greeting() + wire::ok(2) + wire::eof(3),
+                       greeting_without_attributes() + wire::ok(2) + wire::eof(3)},
+        // Too short to hold the upper capabilities: nothing to take out.
+        CapabilityCase{"ShortGreeting", FirstPacket::greeting, kShortGreeting, kShortGreeting},
+        // Not a greeting: an error in its place goes on as it is.
+        CapabilityCase{"ErrorFirst", FirstPacket::greeting,
+                       wire::error(0, 1130, "Host is not allowed") + wire::ok(1),
+                       wire::error(0, 1130, "Host is not allowed") + wire::ok(1)},
+        CapabilityCase{
+            "Login", FirstPacket::login,
+            wire::packet(1, kLoginBody) + wire::packet(0, wire::query("SET NAMES GB2312")),
+            login_without_attributes() + wire::packet(0, wire::query("SET NAMES GB2312"))},
+        // An old client's log-in has two bytes of capabilities: left alone.
+        CapabilityCase{"LoginBefore41", FirstPacket::login, kOldLogin, kOldLogin}),
+    [](const ::testing::TestParamInfo<CapabilityCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // ------------------------------------------------------------- the log-in
 

@@ -693,25 +693,29 @@ TEST(PrivateListener, OnlyThisProcessIsTaken) {
         pollfd pfd{fd, POLLIN, 0};
         char byte = 0;
         const bool answered = fd >= 0 && ::poll(&pfd, 1, 3000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
-        ::_exit(answered ? 1 : 0);
+        const char outcome = answered ? 'a' : 'q';
+        ::write(ready[1], &outcome, 1);
+        ::_exit(0);
     }
+    // The child reports through the pipe: under memcheck its exit status is
+    // the tool's.
+    ::close(ready[1]);
     char connected = 0;
     ::read(ready[0], &connected, 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
     const int own = connect_to(listener.address());
     update::net::Socket accepted = update::net::no_socket;
     const bool told_apart = own >= 0 && listener.accept_from(own, accepted);
     if (accepted != update::net::no_socket)
         ::send(static_cast<int>(accepted), "x", 1, MSG_NOSIGNAL);
-    int status = -1;
-    ::waitpid(child, &status, 0);
+    char outcome = 0;
+    ::read(ready[0], &outcome, 1);
+    ::close(ready[0]);
+    ::waitpid(child, nullptr, 0);
 
     ASSERT_EQ(connected, 'c') << "the other process could not connect at all";
     ASSERT_GE(own, 0);
     EXPECT_TRUE(told_apart);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the other process's connection was taken";
+    EXPECT_EQ(outcome, 'q') << "the other process's connection was taken";
     ASSERT_NE(accepted, update::net::no_socket) << "this process's connection was not taken";
     pollfd pfd{own, POLLIN, 0};
     char byte = 0;
@@ -733,26 +737,36 @@ TEST(PrivateListener, AnotherUserCannotReachIt) {
         GTEST_SKIP() << "needs root to play another user";
     }
     constexpr uid_t kNobody = 65534;
-    enum : int { kRefused = 0, kConnected = 1, kNotAnotherUser = 2 };
     ScriptedServer server([](Connection& conn, const std::atomic<bool>&) { answer_newer(conn); });
-    int status = -1;
+    // The child reports through a pipe: under memcheck its exit status is the
+    // tool's. 'r' refused, 'c' connected, 'u' could not become nobody.
+    char outcome = 0;
     const update::ListenerProbe probe = [&](const update::net::ListenerAddress& address) {
+        int report[2] = {-1, -1};
+        if (::pipe(report) != 0)
+            return;
         const pid_t child = ::fork();
         if (child == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(kNotAnotherUser);
-            ::_exit(connect_to(address) >= 0 ? kConnected : kRefused);
+            char found = 'u';
+            if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
+                found = connect_to(address) >= 0 ? 'c' : 'r';
+            ::write(report[1], &found, 1);
+            ::_exit(0);
         }
-        if (child > 0)
-            ::waitpid(child, &status, 0);
+        ::close(report[1]);
+        if (child > 0) {
+            ::read(report[0], &outcome, 1);
+            ::waitpid(child, nullptr, 0);
+        }
+        ::close(report[0]);
     };
     update::AnswerReader reader;
     const bool complete = update::read_update_table(
         at(server), Clock::now() + update::check_deadline, update::byte_budget, reader, probe);
 
-    ASSERT_TRUE(WIFEXITED(status)) << "the other user's try did not run";
-    ASSERT_NE(WEXITSTATUS(status), kNotAnotherUser) << "the child could not become nobody";
-    EXPECT_EQ(WEXITSTATUS(status), kRefused) << "another user connected to the private listener";
+    ASSERT_NE(outcome, 0) << "the other user's try did not run";
+    ASSERT_NE(outcome, 'u') << "the child could not become nobody";
+    EXPECT_EQ(outcome, 'r') << "another user connected to the private listener";
     EXPECT_TRUE(complete);
     EXPECT_EQ(reader.latest(), kNewer);
 }

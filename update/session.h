@@ -1,37 +1,23 @@
 // One conversation with the update server over the MariaDB Connector/C:
 // log in, send the two statements, read the answer a row at a time. The
-// session makes the TCP connection itself and loads the client library only
-// once the server has answered; every byte the server sends passes through
-// the session on its way to the library, so the session keeps hold of time,
-// volume and the login.
+// session makes only the library's calls; every byte between the library
+// and the server passes through a relay (update/relay.h), which keeps hold
+// of time, volume and the log-in.
 #pragma once
 
 #include "update/answer.h"
+#include "update/endpoint.h"
+#include "update/net.h"
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <string>
 
 namespace update {
 
-// Where the update table lives: a numeric IPv4 address and a TCP port.
-struct Endpoint {
-    std::string host;
-    unsigned port = 3306;
-};
-
-// The most the check accepts from the server, all packets together. A real
-// answer takes a few hundred bytes.
-inline constexpr std::size_t byte_budget = std::size_t{1} << 20;
-
-// How long the whole check may hold up start-up, from its start: connect,
-// log-in, both statements and the answer.
-inline constexpr std::chrono::milliseconds check_deadline{5000};
-
-// Called with the private listener's port once it is open, before the
+// Called with the private listener's address once it is open, before the
 // client library connects to it; for tests that play a stranger there.
-using ListenerProbe = std::function<void(unsigned port)>;
+using ListenerProbe = std::function<void(const net::ListenerAddress&)>;
 
 // Logs in as the update account, sends the two statements back to back and
 // hands the second one's column names and then each row, in the order received, to reader.
@@ -47,8 +33,10 @@ using ListenerProbe = std::function<void(unsigned port)>;
 //
 // Only one connection reaches the server. The client library is loaded only
 // once the server has answered on TCP, and it talks to the server through a
-// private listener of the session's on 127.0.0.1, which takes no connection
-// but the library's own.
+// private listener (update/net.h) that no other user can reach and that
+// takes no connection but the library's own. The library's log-in tells the
+// server nothing about the client: the greeting it sees offers no connection
+// attributes.
 //
 // The login answers mysql_native_password only: a request to switch to any
 // other authentication ends the session at once, before the client library

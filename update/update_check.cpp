@@ -1,6 +1,8 @@
 #include "update/update_check.h"
 
+#include "update/bounds.h"
 #include "update/server.h"
+#include "update/session.h"
 
 #ifndef QUORVEX_UPDATE_HOST
 #error "QUORVEX_UPDATE_HOST must be defined by the build"

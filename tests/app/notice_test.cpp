@@ -11,6 +11,7 @@
 #include "tests/app/test_main.h"
 #include "tests/support/loopback.h"
 #include "tests/support/test_db.h"
+#include "update/bounds.h"
 #include "update/server.h"
 
 #include <QApplication>

@@ -139,16 +139,13 @@ bool Connection::fill(std::size_t wanted, Clock::time_point until) {
 
 std::optional<std::string> Connection::read_packet(std::chrono::milliseconds wait) {
     const auto until = Clock::now() + wait;
-    if (!fill(4, until))
-        return std::nullopt;
-    const std::size_t length = static_cast<unsigned char>(pending_[0]) |
-                               static_cast<unsigned char>(pending_[1]) << 8 |
-                               static_cast<unsigned char>(pending_[2]) << 16;
-    if (!fill(4 + length, until))
-        return std::nullopt;
-    std::string body = pending_.substr(4, length);
-    pending_.erase(0, 4 + length);
-    return body;
+    for (;;) {
+        pending_.erase(0, framer_.feed(pending_));
+        if (framer_.complete())
+            return std::string(framer_.body());
+        if (!fill(1, until))
+            return std::nullopt;
+    }
 }
 
 bool Connection::goodbye_within(std::chrono::milliseconds wait) {
@@ -296,11 +293,16 @@ bool ScriptedServer::finished_within(std::chrono::milliseconds wait) {
 }
 
 std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
-                                              const std::vector<std::string>& columns) {
+                                              const std::vector<std::string>& columns,
+                                              std::string* login) {
     using namespace std::chrono_literals;
-    if (!connection.send(wire::greeting()) || !connection.read_packet(3s) ||
-        !connection.send(wire::ok(2)))
+    if (!connection.send(wire::greeting()))
         return std::nullopt;
+    const std::optional<std::string> response = connection.read_packet(3s);
+    if (!response || !connection.send(wire::ok(2)))
+        return std::nullopt;
+    if (login != nullptr)
+        *login = *response;
     if (!connection.read_packet(3s) || !connection.send(wire::ok(1))) // SET NAMES
         return std::nullopt;
     if (!connection.read_packet(3s) || // the SELECT

@@ -4,6 +4,8 @@
 // std::runtime_error.
 #pragma once
 
+#include "update/packets.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -75,6 +77,7 @@ private:
 
     int fd_;
     std::string pending_;
+    update::PacketFramer framer_; // the client's packets, bodies kept whole
     bool closed_ = false;
 };
 
@@ -130,9 +133,10 @@ private:
 // MariaDB server would: greeting, OK for the log-in, OK for SET NAMES, then
 // the SELECT is read and its result-set header sent for the given columns.
 // Returns the sequence number of the next packet, or nothing when the client
-// went away.
+// went away. The client's log-in packet goes into `login`, if given.
 std::optional<std::uint8_t> answer_up_to_rows(Connection& connection,
-                                              const std::vector<std::string>& columns);
+                                              const std::vector<std::string>& columns,
+                                              std::string* login = nullptr);
 
 // The update table's columns, as the update server reports them.
 const std::vector<std::string>& update_columns();

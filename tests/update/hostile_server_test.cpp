@@ -3,7 +3,12 @@
 // within its byte budget and its memory, use nothing that came late, answer
 // no login but mysql_native_password, show the server one connection, and
 // load the client library only once a server has answered.
+#include "update/bounds.h"
 #include "update/client_library.h"
+#include "update/net.h"
+#include "update/packets.h"
+#include "update/server.h"
+#include "update/session.h"
 #include "update/update_check.h"
 
 #include "tests/support/loopback.h"
@@ -11,12 +16,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -362,6 +374,38 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"NativePrefix", "mysql_native_passwordx", false}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
+// The log-in names the account and carries the scrambled password, and
+// tells the server nothing about the client: no connection attributes (the
+// library would send its process id, version, system and platform), even
+// to a server that offers to take them, as the tests' greeting does.
+TEST(LogIn, SendsNoConnectionAttributes) {
+    std::string login;
+    ScriptedServer server([&](Connection& conn, const std::atomic<bool>&) {
+        auto sequence = loopback::answer_up_to_rows(conn, loopback::update_columns(), &login);
+        if (!sequence)
+            return;
+        conn.send(wire::row((*sequence)++, {"1", "1", "1.02", "note", "http://x/"}) +
+                  wire::eof(*sequence));
+        conn.goodbye_within(3s);
+    });
+    const update::Latest latest = update::fetch_latest(at(server));
+    ASSERT_TRUE(server.finished_within(5s));
+
+    EXPECT_EQ(latest, kNewer);
+    ASSERT_GE(login.size(), 4u) << "no log-in packet";
+    std::uint32_t capabilities = 0;
+    for (int i = 3; i >= 0; --i)
+        capabilities = capabilities << 8 | static_cast<unsigned char>(login[i]);
+    EXPECT_EQ(capabilities & update::connect_attributes_capability, 0u)
+        << "the log-in claims connection attributes";
+    // The plugin's name ends the packet: the attributes would follow it.
+    EXPECT_TRUE(login.ends_with(std::string(update::server::auth_plugin) + '\0'))
+        << "the log-in packet goes on after the plugin's name";
+    EXPECT_NE(login.find("corvalin_1"), std::string::npos);
+    for (const char* attribute : {"_pid", "_client_version", "_os", "_platform"})
+        EXPECT_EQ(login.find(attribute), std::string::npos) << attribute << " was sent";
+}
+
 // ------------------------------------------------- statements and goodbye
 
 // Both statements go out back to back: the server sees the SELECT before it
@@ -566,22 +610,49 @@ TEST(OneConnection, TheServerSeesExactlyOne) {
         ::close(*second);
 }
 
+// A connection to the private listener as any program on this machine can
+// try it; -1 when it cannot be made. Makes no allocation, so that a forked
+// child can use it.
+int connect_to(const update::net::ListenerAddress& address) {
+    int fd = -1;
+    int made = -1;
+    if (!address.local_socket.empty()) {
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        if (address.local_socket.size() >= sizeof local.sun_path)
+            return -1;
+        std::memcpy(local.sun_path, address.local_socket.c_str(), address.local_socket.size() + 1);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0)
+            made = ::connect(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    } else {
+        sockaddr_in tcp{};
+        tcp.sin_family = AF_INET;
+        tcp.sin_port = htons(static_cast<std::uint16_t>(address.port));
+        if (::inet_pton(AF_INET, address.host.c_str(), &tcp.sin_addr) != 1)
+            return -1;
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0)
+            made = ::connect(fd, reinterpret_cast<const sockaddr*>(&tcp), sizeof tcp);
+    }
+    if (made != 0 && fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 // Another program that connects to the private listener (first, before the
-// library does) is refused with a reset: it gets nothing, and what it sends
-// never reaches the library, which still reads the real server's answer.
+// library does) is refused: it gets nothing, and what it sends never reaches
+// the library, which still reads the real server's answer.
 TEST(PrivateListener, AStrangerIsRefused) {
     ScriptedServer server([](Connection& conn, const std::atomic<bool>&) { answer_newer(conn); });
     int stranger = -1;
-    unsigned listener_port = 0;
-    const update::ListenerProbe probe = [&](unsigned port) {
-        listener_port = port;
-        stranger = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        if (stranger >= 0 &&
-            ::connect(stranger, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    bool probed = false;
+    const update::ListenerProbe probe = [&](const update::net::ListenerAddress& address) {
+        probed = true;
+        stranger = connect_to(address);
+        if (stranger >= 0) {
             // A greeting of its own, as if it were the server.
             const std::string fake = wire::greeting();
             ::send(stranger, fake.data(), fake.size(), MSG_NOSIGNAL);
@@ -591,7 +662,7 @@ TEST(PrivateListener, AStrangerIsRefused) {
     const bool complete = update::read_update_table(
         at(server), Clock::now() + update::check_deadline, update::byte_budget, reader, probe);
 
-    ASSERT_NE(listener_port, 0u) << "the session opened no private listener";
+    ASSERT_TRUE(probed) << "the session opened no private listener";
     ASSERT_GE(stranger, 0);
     EXPECT_TRUE(complete);
     EXPECT_EQ(reader.latest(), kNewer);
@@ -603,6 +674,128 @@ TEST(PrivateListener, AStrangerIsRefused) {
     ::close(stranger);
     EXPECT_EQ(got, -1) << "the stranger was answered";
     EXPECT_EQ(error, ECONNRESET);
+}
+
+// The listener takes only a connection of its own process: the kernel names
+// each peer's process. Another process of the same user, though it came
+// first, is refused; had it been taken, the byte sent below would reach it.
+TEST(PrivateListener, OnlyThisProcessIsTaken) {
+    update::net::PrivateListener listener;
+    ASSERT_TRUE(listener.open());
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = connect_to(listener.address());
+        const char connected = fd >= 0 ? 'c' : 'n';
+        ::write(ready[1], &connected, 1);
+        pollfd pfd{fd, POLLIN, 0};
+        char byte = 0;
+        const bool answered = fd >= 0 && ::poll(&pfd, 1, 3000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+        const char outcome = answered ? 'a' : 'q';
+        ::write(ready[1], &outcome, 1);
+        ::_exit(0);
+    }
+    // The child reports through the pipe: under memcheck its exit status is
+    // the tool's.
+    ::close(ready[1]);
+    char connected = 0;
+    ::read(ready[0], &connected, 1);
+    const int own = connect_to(listener.address());
+    update::net::Socket accepted = update::net::no_socket;
+    const bool told_apart = own >= 0 && listener.accept_from(own, accepted);
+    if (accepted != update::net::no_socket)
+        ::send(static_cast<int>(accepted), "x", 1, MSG_NOSIGNAL);
+    char outcome = 0;
+    ::read(ready[0], &outcome, 1);
+    ::close(ready[0]);
+    ::waitpid(child, nullptr, 0);
+
+    ASSERT_EQ(connected, 'c') << "the other process could not connect at all";
+    ASSERT_GE(own, 0);
+    EXPECT_TRUE(told_apart);
+    EXPECT_EQ(outcome, 'q') << "the other process's connection was taken";
+    ASSERT_NE(accepted, update::net::no_socket) << "this process's connection was not taken";
+    pollfd pfd{own, POLLIN, 0};
+    char byte = 0;
+    EXPECT_EQ(::poll(&pfd, 1, 3000), 1);
+    EXPECT_EQ(::recv(own, &byte, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(listener.socket(), update::net::no_socket) << "the listener stayed open";
+    update::net::close(accepted);
+    ::close(own);
+}
+
+// Other users of this machine cannot even reach the private listener, so
+// they cannot crowd it either: a child process that has become user nobody
+// tries. Needs root to become another user.
+TEST(PrivateListener, AnotherUserCannotReachIt) {
+    if (::geteuid() != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true")
+            FAIL() << "needs root to play another user, and CI runs as root";
+        GTEST_SKIP() << "needs root to play another user";
+    }
+    constexpr uid_t kNobody = 65534;
+    ScriptedServer server([](Connection& conn, const std::atomic<bool>&) { answer_newer(conn); });
+    // The child reports through a pipe: under memcheck its exit status is the
+    // tool's. 'r' refused, 'c' connected, 'u' could not become nobody.
+    char outcome = 0;
+    const update::ListenerProbe probe = [&](const update::net::ListenerAddress& address) {
+        int report[2] = {-1, -1};
+        if (::pipe(report) != 0)
+            return;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            char found = 'u';
+            if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
+                found = connect_to(address) >= 0 ? 'c' : 'r';
+            ::write(report[1], &found, 1);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        if (child > 0) {
+            ::read(report[0], &outcome, 1);
+            ::waitpid(child, nullptr, 0);
+        }
+        ::close(report[0]);
+    };
+    update::AnswerReader reader;
+    const bool complete = update::read_update_table(
+        at(server), Clock::now() + update::check_deadline, update::byte_budget, reader, probe);
+
+    ASSERT_NE(outcome, 0) << "the other user's try did not run";
+    ASSERT_NE(outcome, 'u') << "the child could not become nobody";
+    EXPECT_EQ(outcome, 'r') << "another user connected to the private listener";
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(reader.latest(), kNewer);
+}
+
+// The listener is a local socket in a folder of its own that only this
+// user may enter; both are gone once the check is over.
+TEST(PrivateListener, IsAPrivateLocalSocketLeftNowhere) {
+    ScriptedServer server([](Connection& conn, const std::atomic<bool>&) { answer_newer(conn); });
+    std::string path;
+    struct stat folder {};
+    int folder_found = -1;
+    const update::ListenerProbe probe = [&](const update::net::ListenerAddress& address) {
+        path = address.local_socket;
+        folder_found = ::stat(std::filesystem::path(path).parent_path().c_str(), &folder);
+    };
+    update::AnswerReader reader;
+    const bool complete = update::read_update_table(
+        at(server), Clock::now() + update::check_deadline, update::byte_budget, reader, probe);
+
+    ASSERT_FALSE(path.empty()) << "the private listener is no local socket";
+    ASSERT_EQ(folder_found, 0) << "the socket's folder did not exist while it listened";
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_TRUE(complete);
+    std::error_code error;
+    EXPECT_FALSE(std::filesystem::exists(path, error)) << path << " was left behind";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path(), error))
+        << "the socket's folder was left behind";
 }
 
 } // namespace

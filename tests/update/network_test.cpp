@@ -9,6 +9,7 @@
 // time and rounded. Without root, namespaces or NFQUEUE the program ends
 // with kSkipped (CTest shows the tests as skipped); under CI=true that is a
 // failure, since CI runs as root.
+#include "update/bounds.h"
 #include "update/server.h"
 #include "update/update_check.h"
 

@@ -8,6 +8,7 @@
 //   module_path_probe check PORT   runs the update check against
 //                                  127.0.0.1:PORT, then says what was loaded
 #include "update/answer.h"
+#include "update/bounds.h"
 #include "update/client_library.h"
 #include "update/session.h"
 

@@ -6,6 +6,7 @@
 #include "app/desktop/fit_width.h"
 #include "app/desktop/frame_geometry.h"
 #include "app/desktop/keyboard.h"
+#include "app/desktop/screen_reader.h"
 #include "app/desktop/text_colours.h"
 #include "app/ui/entry_modes.h"
 #include "app/ui/window_and_tabs.h"
@@ -79,6 +80,7 @@ void apply_look(QLabel* label, Look look) {
         // its context menu; it comes in the Tab chain after its page's buttons.
         selectable_once_given_text(label);
         offer_copy_menu(label);
+        caption_results(label);
         label->setFont(pixel_font({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
                                   look == Look::Result21 ? 21 : 19, true));
         fit_text_to_width(label);
@@ -91,6 +93,11 @@ void apply_look(QLabel* label, Look look) {
     case Look::Help:
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
+        // In the Tab chain, so that a screen reader reaches the formulas
+        // whenever the page is shown; they can be selected and copied too.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setFocusPolicy(Qt::StrongFocus);
+        label->setAccessibleName(spoken_formula(label->text()));
         // Seven lines in 96 pixels: one pixel smaller than the interface
         // font, so the line spacing of common CJK fonts fits the place.
         label->setFont([&] {
@@ -151,9 +158,11 @@ QWidget* make_control(const ControlDesign& c, QWidget* parent) {
             pixel_font({QStringLiteral("SimSun"), QStringLiteral("宋体")}, 12, false));
         for (std::string_view title : c.items) {
             auto* page = new QWidget;
-            // A screen reader names the page the focus moves into by its title.
-            page->setAccessibleName(to_qstring(title));
             tabs->addTab(page, to_qstring(title));
+            // A screen reader names the page the focus moves into by its
+            // title. Named only once in the tab control, which makes the
+            // page's interface a panel (window_and_tabs).
+            page->setAccessibleName(to_qstring(title));
         }
         return tabs;
     }
@@ -177,6 +186,7 @@ QWidget* make_control(const ControlDesign& c, QWidget* parent) {
             make_editable(list);
         }
         list->setCurrentIndex(c.selected);
+        describe_by_current_item(list);
         return list;
     }
     case ControlKind::Button:
@@ -292,6 +302,7 @@ private:
 } // namespace
 
 QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
+    tell_focus_before_caret();
     auto* window = new DesignWindow(design.client_width, design.client_height);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(to_qstring(design.name));

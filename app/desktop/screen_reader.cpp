@@ -96,12 +96,14 @@ void result_given(QLabel* line) {
 }
 
 QString spoken_formula(const QString& text) {
-    QString spoken = text;
-    spoken.replace(QStringLiteral(" x "), QStringLiteral(" 乘 "));
-    spoken.replace(QStringLiteral("）* "), QStringLiteral("） 乘 "));
-    spoken.replace(QStringLiteral(" * "), QStringLiteral(" 乘 "));
-    spoken.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return spoken;
+    QStringList lines;
+    for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        line.replace(QStringLiteral(" x "), QStringLiteral(" 乘 "));
+        line.replace(QStringLiteral("）* "), QStringLiteral("） 乘 "));
+        line.replace(QStringLiteral(" * "), QStringLiteral(" 乘 "));
+        lines << line;
+    }
+    return lines.join(u' ');
 }
 
 } // namespace quorvex

@@ -29,8 +29,8 @@ void caption_results(QLabel* line);
 // becomes its caption and the text.
 void result_given(QLabel* line);
 
-// A text as spoken: the multiplication signs "*" and " x " of a formula
-// read as "乘", not as an asterisk and a letter.
+// A formula text as spoken: one line, and its multiplication signs "*" and
+// " x " read as "乘", not as an asterisk and a letter.
 QString spoken_formula(const QString& text);
 
 } // namespace quorvex

@@ -223,6 +223,15 @@ QString spoken(QString caption) {
     return caption;
 }
 
+// Whether a caption says just `name`, with a colon after it.
+bool reads_as(QString caption, const QString& name) {
+    caption = caption.trimmed();
+    while (caption.endsWith(u'：') || caption.endsWith(u':')) {
+        caption.chop(1);
+    }
+    return caption == name;
+}
+
 // The controls built so far, by design name: a name declared twice keeps its
 // first control, as the window services find it.
 using Built = std::map<std::string_view, QWidget*>;
@@ -265,7 +274,10 @@ void link_captions(const Built& controls, const std::vector<CaptionLink>& links)
                 name += u' ' + unit->text();
             }
         }
-        if (caption != nullptr && caption->buddy() == nullptr) {
+        // A caption is the label of the first control it names when it reads
+        // as that name: Orca says the label rather than the name, and "时长："
+        // alone would not tell the hours box, nor "* 时长：" be read well.
+        if (caption != nullptr && caption->buddy() == nullptr && reads_as(caption->text(), name)) {
             caption->setBuddy(control);
         }
         control->setAccessibleName(name);

@@ -311,6 +311,32 @@ private:
     std::function<void(Window, MousePress)> handler_;
 };
 
+// The help texts come in the Tab chain after the other controls of their
+// page, so that a page switch puts the focus on the page's button, not in a
+// text (where a caret would show).
+void help_texts_last(const WindowDesign& design, const Built& controls) {
+    std::map<QWidget*, QWidget*> last_of_page;
+    const auto is_help = [](const ControlDesign& c) {
+        return c.kind == ControlKind::Label && c.look == Look::Help;
+    };
+    for (const ControlDesign& c : design.controls) {
+        QWidget* w = built(controls, c.name);
+        if (w != nullptr && !is_help(c) && (w->focusPolicy() & Qt::TabFocus) != 0) {
+            last_of_page[w->parentWidget()] = w;
+        }
+    }
+    for (const ControlDesign& c : design.controls) {
+        QWidget* w = built(controls, c.name);
+        if (w == nullptr || !is_help(c)) {
+            continue;
+        }
+        if (const auto last = last_of_page.find(w->parentWidget()); last != last_of_page.end()) {
+            QWidget::setTabOrder(last->second, w);
+            last->second = w;
+        }
+    }
+}
+
 } // namespace
 
 QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
@@ -353,6 +379,7 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
     }
 
     link_captions(controls, design.captions);
+    help_texts_last(design, controls);
 
     const Window handle(window);
     for (const auto& binding : handlers.clicked) {

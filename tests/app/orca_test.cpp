@@ -202,19 +202,18 @@ private slots:
               {next_page, {QStringLiteral("帮助 panel.")}}});
     }
 
-    // The formulas are in the Tab chain, before the button, whichever page
+    // The formulas are in the Tab chain, after the button, whichever page
     // was read before, with "乘" for the multiplication signs.
     void help_formulas_are_read_with_tab() {
         w_.set_current_page(names::tabs, names::help_page);
         focus(names::support_button, QStringLiteral("支持作者 push button."));
-        const QString back = QStringLiteral("shift+Tab");
-        hear({{back,
+        const QString tab = QStringLiteral("Tab");
+        hear({{tab,
+               {QStringLiteral("普通视频： 视频文件体积：(音频码率+视频码率) 乘 时长 / 8 label.")}},
+              {tab,
                {QStringLiteral("未压缩视频： 文件大小 = 视频大小 + 音频大小 视频大小 = 画面尺寸 乘 "
                                "彩色位数（bit） 乘 帧数 乘 时长 音频大小 = 采样频率（Hz） 乘 "
-                               "采样位数（bit） 乘 声道数 乘 时长 label.")}},
-              {back,
-               {QStringLiteral(
-                   "普通视频： 视频文件体积：(音频码率+视频码率) 乘 时长 / 8 label.")}}});
+                               "采样位数（bit） 乘 声道数 乘 时长 label.")}}});
     }
 };
 

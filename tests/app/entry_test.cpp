@@ -387,6 +387,8 @@ private slots:
         auto* hours = find<QLineEdit>(w, names::size_hours);
         type_into(hours, QStringLiteral("0"));
         QCOMPARE(hours->text(), QStringLiteral("0"));
+        // Without it no focus event is sent, and the box is never left.
+        QVERIFY2(hours->hasFocus(), "the click gave the box no focus: is the window active?");
         click(find(w, names::size_minutes));
         QCOMPARE(hours->text(), QString());
         close_window(w);

@@ -93,9 +93,14 @@ public:
     explicit PressableLabelAccessible(QLabel* label)
         : QAccessibleWidget(label, QAccessible::Link) {}
 
+    // The description is only the one given: Qt would fall back to the
+    // tooltip, markup and all, and say the name again.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
             return static_cast<QLabel*>(widget())->text();
+        }
+        if (t == QAccessible::Description) {
+            return widget()->accessibleDescription();
         }
         return QAccessibleWidget::text(t);
     }

@@ -6,6 +6,7 @@
 #include "app/desktop/fit_width.h"
 #include "app/desktop/frame_geometry.h"
 #include "app/desktop/keyboard.h"
+#include "app/desktop/screen_reader.h"
 #include "app/desktop/text_colours.h"
 #include "app/ui/entry_modes.h"
 #include "app/ui/window_and_tabs.h"
@@ -79,6 +80,7 @@ void apply_look(QLabel* label, Look look) {
         // its context menu; it comes in the Tab chain after its page's buttons.
         selectable_once_given_text(label);
         offer_copy_menu(label);
+        caption_results(label);
         label->setFont(pixel_font({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
                                   look == Look::Result21 ? 21 : 19, true));
         fit_text_to_width(label);
@@ -91,6 +93,11 @@ void apply_look(QLabel* label, Look look) {
     case Look::Help:
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
+        // In the Tab chain, so that a screen reader reaches the formulas
+        // whenever the page is shown; they can be selected and copied too.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setFocusPolicy(Qt::StrongFocus);
+        label->setAccessibleName(spoken_formula(label->text()));
         // Seven lines in 96 pixels: one pixel smaller than the interface
         // font, so the line spacing of common CJK fonts fits the place.
         label->setFont([&] {
@@ -151,9 +158,11 @@ QWidget* make_control(const ControlDesign& c, QWidget* parent) {
             pixel_font({QStringLiteral("SimSun"), QStringLiteral("宋体")}, 12, false));
         for (std::string_view title : c.items) {
             auto* page = new QWidget;
-            // A screen reader names the page the focus moves into by its title.
-            page->setAccessibleName(to_qstring(title));
             tabs->addTab(page, to_qstring(title));
+            // A screen reader names the page the focus moves into by its
+            // title. Named only once in the tab control, which makes the
+            // page's interface a panel (window_and_tabs).
+            page->setAccessibleName(to_qstring(title));
         }
         return tabs;
     }
@@ -177,6 +186,7 @@ QWidget* make_control(const ControlDesign& c, QWidget* parent) {
             make_editable(list);
         }
         list->setCurrentIndex(c.selected);
+        describe_by_current_item(list);
         return list;
     }
     case ControlKind::Button:
@@ -211,6 +221,15 @@ QString spoken(QString caption) {
         caption.chop(1);
     }
     return caption;
+}
+
+// Whether a caption says just `name`, with a colon after it.
+bool reads_as(QString caption, const QString& name) {
+    caption = caption.trimmed();
+    while (caption.endsWith(u'：') || caption.endsWith(u':')) {
+        caption.chop(1);
+    }
+    return caption == name;
 }
 
 // The controls built so far, by design name: a name declared twice keeps its
@@ -255,7 +274,10 @@ void link_captions(const Built& controls, const std::vector<CaptionLink>& links)
                 name += u' ' + unit->text();
             }
         }
-        if (caption != nullptr && caption->buddy() == nullptr) {
+        // A caption is the label of the first control it names when it reads
+        // as that name: Orca says the label rather than the name, and "时长："
+        // alone would not tell the hours box, nor "* 时长：" be read well.
+        if (caption != nullptr && caption->buddy() == nullptr && reads_as(caption->text(), name)) {
             caption->setBuddy(control);
         }
         control->setAccessibleName(name);
@@ -289,9 +311,36 @@ private:
     std::function<void(Window, MousePress)> handler_;
 };
 
+// The help texts come in the Tab chain after the other controls of their
+// page, so that a page switch puts the focus on the page's button, not in a
+// text (where a caret would show).
+void help_texts_last(const WindowDesign& design, const Built& controls) {
+    std::map<QWidget*, QWidget*> last_of_page;
+    const auto is_help = [](const ControlDesign& c) {
+        return c.kind == ControlKind::Label && c.look == Look::Help;
+    };
+    for (const ControlDesign& c : design.controls) {
+        QWidget* w = built(controls, c.name);
+        if (w != nullptr && !is_help(c) && (w->focusPolicy() & Qt::TabFocus) != 0) {
+            last_of_page[w->parentWidget()] = w;
+        }
+    }
+    for (const ControlDesign& c : design.controls) {
+        QWidget* w = built(controls, c.name);
+        if (w == nullptr || !is_help(c)) {
+            continue;
+        }
+        if (const auto last = last_of_page.find(w->parentWidget()); last != last_of_page.end()) {
+            QWidget::setTabOrder(last->second, w);
+            last->second = w;
+        }
+    }
+}
+
 } // namespace
 
 QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
+    tell_focus_before_caret();
     auto* window = new DesignWindow(design.client_width, design.client_height);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(to_qstring(design.name));
@@ -330,6 +379,7 @@ QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
     }
 
     link_captions(controls, design.captions);
+    help_texts_last(design, controls);
 
     const Window handle(window);
     for (const auto& binding : handlers.clicked) {

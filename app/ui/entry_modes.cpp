@@ -1,11 +1,18 @@
 #include "app/ui/entry_modes.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QToolTip>
-#include <QValidator>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,25 +30,6 @@ bool is_blank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-// Folds whatever reaches the text by a way the key and input-method filter
-// does not see: pasting (keys, context menu, middle button) and dropping.
-// Never refuses: pasted text stays as it is until the box is left.
-class EntryFolding : public QValidator {
-public:
-    EntryFolding(QObject* parent, Entry mode) : QValidator(parent), mode_(mode) {}
-
-    State validate(QString& input, int& /*position: folding keeps every index*/) const override {
-        const QString folded = fold_entry_text(input, mode_);
-        if (folded != input) {
-            input = folded;
-        }
-        return Acceptable;
-    }
-
-private:
-    Entry mode_;
-};
-
 class EntryFilter : public QObject {
 public:
     EntryFilter(QLineEdit* edit, Entry mode) : QObject(edit), mode_(mode) {}
@@ -54,6 +42,13 @@ public:
         case QEvent::InputMethod:
             committed(edit, *static_cast<QInputMethodEvent*>(event));
             return false;
+        case QEvent::MouseButtonRelease:
+            return middle_button_pasted(edit, *static_cast<QMouseEvent*>(event));
+        case QEvent::ContextMenu:
+            show_menu(edit, *static_cast<QContextMenuEvent*>(event));
+            return true;
+        case QEvent::Drop:
+            return dropped(edit, *static_cast<QDropEvent*>(event));
         case QEvent::FocusOut:
             if (mode_ == Entry::WholeNumber &&
                 static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
@@ -66,14 +61,95 @@ public:
     }
 
 private:
-    bool takes(QChar c) const {
-        return (c >= u'0' && c <= u'9') || c == u'-' || (mode_ == Entry::Decimal && c == u'.');
+    bool takes(QChar c) const { return entry_takes(c, mode_); }
+
+    // Pasting goes through insert(), as QLineEdit's own paste does: one step
+    // that Ctrl+Z takes back, with the history before it kept. (Rewriting the
+    // text from a validator would clear the whole history.)
+    void paste(QLineEdit* edit, QClipboard::Mode from) const {
+        if (!edit->isReadOnly()) {
+            insert_taken(edit, QGuiApplication::clipboard()->text(from));
+        }
+    }
+
+    void insert_taken(QLineEdit* edit, const QString& text) const {
+        const std::optional<QString> taken = pasted_entry_text(text, mode_);
+        if (!taken) {
+            show_refusal(edit);
+        } else if (!taken->isEmpty()) {
+            edit->insert(*taken);
+        }
+    }
+
+    // X11's primary selection, pasted with the middle button.
+    bool middle_button_pasted(QLineEdit* edit, const QMouseEvent& release) const {
+        if (release.button() != Qt::MiddleButton ||
+            !QGuiApplication::clipboard()->supportsSelection() || edit->isReadOnly()) {
+            return false;
+        }
+        edit->deselect();
+        paste(edit, QClipboard::Selection);
+        return true;
+    }
+
+    // Qt's own menu, in Qt's words, with its Paste going the same way. Paste
+    // is known by Qt's own text for it, in the user's language.
+    void show_menu(QLineEdit* edit, const QContextMenuEvent& event) const {
+        QMenu* menu = edit->createStandardContextMenu();
+        const QString paste_text = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction* action : menu->actions()) {
+            if (action->text().section(u'\t', 0, 0) == paste_text) {
+                QObject::disconnect(action, &QAction::triggered, edit, nullptr);
+                QObject::connect(action, &QAction::triggered, edit,
+                                 [this, edit] { paste(edit, QClipboard::Clipboard); });
+            }
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event.globalPos());
+    }
+
+    // A drop whose text the box takes as it is goes on to the box; one that
+    // needs folding goes on with the folded text; one the box does not take
+    // is refused.
+    bool dropped(QLineEdit* edit, QDropEvent& drop) const {
+        const QMimeData* data = drop.mimeData();
+        if (data == nullptr || !data->hasText() || edit->isReadOnly()) {
+            return false;
+        }
+        const QString text = data->text();
+        const std::optional<QString> taken = pasted_entry_text(text, mode_);
+        if (taken && *taken == text) {
+            return false;
+        }
+        if (!taken || taken->isEmpty()) {
+            drop.setDropAction(Qt::IgnoreAction);
+            drop.ignore();
+            QDragLeaveEvent leave; // the box stops showing where the text would go
+            QCoreApplication::sendEvent(edit, &leave);
+            if (!taken) {
+                show_refusal(edit);
+            }
+            return true;
+        }
+        QMimeData folded;
+        folded.setText(*taken);
+        QDropEvent again(drop.position(), drop.possibleActions(), &folded, drop.buttons(),
+                         drop.modifiers());
+        again.setDropAction(drop.dropAction());
+        QCoreApplication::sendEvent(edit, &again);
+        drop.setDropAction(again.dropAction());
+        drop.setAccepted(again.isAccepted());
+        return true;
     }
 
     // A typed character outside the mode's set is swallowed; keys with Ctrl,
     // Alt or Meta and keys that type no printable character pass. A key that
     // types a full-width form goes on as the key of its ASCII form.
     bool key_pressed(QLineEdit* edit, const QKeyEvent& key) const {
+        if (key.matches(QKeySequence::Paste)) {
+            paste(edit, QClipboard::Clipboard);
+            return true;
+        }
         if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
             return false;
         }
@@ -139,10 +215,22 @@ private:
 
 } // namespace
 
+bool entry_takes(QChar c, Entry mode) {
+    return (c >= u'0' && c <= u'9') || c == u'-' || (mode == Entry::Decimal && c == u'.');
+}
+
+std::optional<QString> pasted_entry_text(const QString& text, Entry mode) {
+    const QString taken = fold_entry_text(text, mode).trimmed();
+    if (!std::all_of(taken.begin(), taken.end(),
+                     [mode](QChar c) { return entry_takes(c, mode); })) {
+        return std::nullopt;
+    }
+    return taken;
+}
+
 void set_entry_mode(QLineEdit* edit, Entry mode) {
     if (mode != Entry::None) {
         edit->installEventFilter(new EntryFilter(edit, mode));
-        edit->setValidator(new EntryFolding(edit, mode));
     }
 }
 
@@ -157,7 +245,8 @@ QString fold_entry_text(const QString& text, Entry mode) {
         const char16_t u = c.unicode();
         if (u >= u'０' && u <= u'９') {
             c = QChar(u'0' + (u - u'０'));
-        } else if (u == u'－') {
+        } else if (u == u'－' || u == u'\u2212' || u == u'\uFE63') {
+            // the full-width, the mathematical and the small minus
             c = u'-';
         } else if (u == u'＋') {
             c = u'+';

@@ -3,6 +3,7 @@
 #include "app/design/names.h"
 #include "app/desktop/fit_width.h"
 #include "app/desktop/keyboard.h"
+#include "app/desktop/screen_reader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +33,21 @@ UnknownNameHandler& unknown_name_handler() {
 constexpr std::string_view not_a_list = "is no drop-down list";
 constexpr std::string_view not_tabs = "is no tab control";
 constexpr std::string_view no_text = "has no text";
+
+// What a screen reader names a label or a button by when it has no name of
+// its own.
+QString own_text(const QWidget* c) {
+    if (!c->accessibleName().isEmpty()) {
+        return c->accessibleName();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(c)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(c)) {
+        return button->text();
+    }
+    return {};
+}
 } // namespace
 
 UnknownNameHandler set_unknown_name_handler(UnknownNameHandler handler) {
@@ -124,6 +140,7 @@ void Window::set_text(std::string_view name, std::string_view text) const {
         label->setText(t);
         refit(label);
         text_given(label);
+        result_given(label);
     } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
         button->setText(t);
     } else if (auto* list = qobject_cast<QComboBox*>(c); list != nullptr && list->isEditable()) {
@@ -150,8 +167,20 @@ std::string Window::tooltip(std::string_view name) const {
 void Window::set_tooltip(std::string_view name, std::string_view text) const {
     if (QWidget* c = control(name)) {
         // Screen readers take the tooltip as the description, markup and
-        // all, unless the control has a description of its own.
-        c->setAccessibleDescription(to_qstring(text));
+        // all, unless the control has a description of its own. They say
+        // the name first: a first line that is the control's own text (its
+        // name) is not said again.
+        QString description = to_qstring(text);
+        if (const QString own = own_text(c); !own.isEmpty()) {
+            if (description == own) {
+                description.clear();
+            } else if (description.startsWith(own + u'\n')) {
+                description.remove(0, own.size() + 1);
+            }
+        }
+        c->setAccessibleDescription(description);
+        // Each line its own left-to-right paragraph, so that no character of
+        // one line can turn the order of another around.
         QString html;
         if (!text.empty()) {
             for (const QString& line : to_qstring(text).split(QLatin1Char('\n'))) {

@@ -13,9 +13,20 @@ constexpr const char* design_place_property = "quorvexDesignPlace";
 // AT-SPI); a design window is announced as the window it is ("frame").
 // The cast fails for a window already being destroyed, which Qt must not
 // cache an interface for.
+//
+// A page of a design tab control is a plain widget too, which AT-SPI gets
+// as a filler and Orca passes over: as a panel named by its title it is
+// said when the focus moves into it (Ctrl+Tab).
 QAccessibleInterface* window_accessible(const QString&, QObject* object) {
     if (auto* window = dynamic_cast<DesignWindow*>(object)) {
         return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    auto* page = qobject_cast<QWidget*>(object);
+    QWidget* stack = page != nullptr ? page->parentWidget() : nullptr;
+    if (stack != nullptr && qobject_cast<QStackedWidget*>(stack) != nullptr &&
+        dynamic_cast<DesignTabWidget*>(stack->parentWidget()) != nullptr &&
+        page->metaObject() == &QWidget::staticMetaObject) {
+        return new QAccessibleWidget(page, QAccessible::Grouping);
     }
     return nullptr;
 }

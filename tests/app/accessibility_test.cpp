@@ -62,6 +62,9 @@ private slots:
         QTest::newRow("compute button") << to_qstring(names::size_compute) << "计算";
         QTest::newRow("support button") << to_qstring(names::support_button) << "支持作者";
         QTest::newRow("result line") << to_qstring(names::size_result) << "视频大小估算";
+        // Read as one line, "乘" for the multiplication signs.
+        QTest::newRow("help formula") << to_qstring(names::plain_formula)
+                                      << "普通视频： 视频文件体积：(音频码率+视频码率) 乘 时长 / 8";
     }
     void entries_are_named_by_their_captions() {
         QFETCH(QString, control);
@@ -147,6 +150,10 @@ private slots:
         QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("≈450MB     ≈0.44GB"));
         QCOMPARE(result->text(), QStringLiteral("≈450MB     ≈0.44GB"));
+        // Named by its caption and the result; by the caption alone once reset.
+        QCOMPARE(accessible_name(result), QStringLiteral("视频大小估算 ≈450MB     ≈0.44GB"));
+        click(find(w, names::size_reset));
+        QCOMPARE(accessible_name(result), QStringLiteral("视频大小估算"));
         close_window(w);
     }
 };

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -36,19 +38,41 @@ void commit(QWidget* widget, const QString& text) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
-// A drag of `text` from elsewhere, dropped at the widget's centre.
-void drop(QWidget* widget, const QString& text) {
+// A drag of `text` from elsewhere, dropped at `at` in the widget.
+void drop(QWidget* widget, const QString& text, QPoint at) {
     QMimeData data;
     data.setText(text);
-    const QPointF at = QRectF(widget->rect()).center();
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &enter);
-    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
     QVERIFY2(move.isAccepted(), "the box takes no drop");
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &dropped);
 }
+
+// Paste chosen from the box's context menu, opened as the menu key opens it.
+void paste_from_menu(QLineEdit* edit) {
+    const QPoint at = edit->rect().center();
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, at, edit->mapToGlobal(at));
+    QCoreApplication::sendEvent(edit, &open);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    // Qt's menu in Qt's English words (the test runs in the C locale).
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("&Paste\t"))) {
+            paste = action;
+        }
+    }
+    QVERIFY2(paste != nullptr && paste->isEnabled(), "the menu has no Paste to choose");
+    // As a click on it does: the menu closes, then the action runs.
+    menu->close();
+    paste->trigger();
+}
+
+// The ways text reaches a box other than typing.
+enum class Way { Keys, Menu, MiddleButton, Drop };
 
 QString shown_tooltip() {
     return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -111,6 +135,8 @@ private slots:
                                                  << "12";
         QTest::newRow("full-width stop ends it") << "１２．５"
                                                  << "12";
+        QTest::newRow("mathematical minus") << "\u22125"
+                                            << "-5";
     }
     void whole_number_rewrite() {
         QFETCH(QString, text);
@@ -249,58 +275,109 @@ private slots:
         QCOMPARE(edit->text(), QString());
     }
 
-    // Pasted and dropped text is folded at once and otherwise left as it
-    // came; leaving the box rewrites a whole-number box as before.
-    void pasted_and_dropped_text_folds_data() {
+    // Pasted and dropped text goes in folded and trimmed of the blanks around
+    // it, as one step that Ctrl+Z takes back, with what was typed before kept
+    // in the history; text the box does not take leaves the text as it was
+    // and shows the tooltip. Through the real clipboard and primary selection.
+    void pasted_and_dropped_text_data() {
         QTest::addColumn<QString>("box");
-        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("after_leaving");
+        QTest::addColumn<QString>("tooltip");
         const QString width = to_qstring(names::frame_width);
         const QString rate = to_qstring(names::sample_rate);
-        QTest::newRow("whole, pasted number") << width << false << "１９２０"
-                                              << "1920"
-                                              << "1920";
-        QTest::newRow("whole, pasted with space and minus") << width << false << "\u3000－１２"
-                                                            << " -12"
-                                                            << "-12";
-        QTest::newRow("whole, pasted plus") << width << false << "＋７"
-                                            << "+7"
-                                            << "7";
-        QTest::newRow("whole, pasted decimal") << width << false << "１２．５"
-                                               << "12．5"
-                                               << "12";
-        QTest::newRow("decimal, pasted with both stops") << rate << false << "４４。１ｋ"
-                                                         << "44.1ｋ"
-                                                         << "44.1ｋ";
-        QTest::newRow("whole, dropped number") << width << true << "２０００"
-                                               << "2000"
-                                               << "2000";
-        QTest::newRow("decimal, dropped number") << rate << true << "４８．０"
-                                                 << "48.0"
-                                                 << "48.0";
+        const QString whole = QStringLiteral("只能输入整数");
+        const QString decimal = QStringLiteral("只能输入数字、小数点和负号");
+        const auto row = [](const char* what, const QString& box, Way way, const char* typed,
+                            const QString& text, const char* shown, const QString& tooltip) {
+            QTest::newRow(what) << box << int(way) << QString::fromUtf8(typed) << text
+                                << QString::fromUtf8(shown) << tooltip;
+        };
+        row("whole, ASCII number", width, Way::Keys, "12", QStringLiteral("34"), "1234", {});
+        row("whole, full-width number", width, Way::Keys, "12", QStringLiteral("３４"), "1234", {});
+        row("whole, blanks around", width, Way::Keys, "12", QStringLiteral("\u3000３４\n"), "1234",
+            {});
+        row("whole, full-width minus", width, Way::Keys, "", QStringLiteral("－１２"), "-12", {});
+        row("whole, mathematical minus", width, Way::Keys, "", QStringLiteral("\u22125"), "-5", {});
+        row("whole, decimal refused", width, Way::Keys, "12", QStringLiteral("１２．５"), "12",
+            whole);
+        row("whole, letters refused", width, Way::Keys, "12", QStringLiteral("12abc"), "12", whole);
+        row("whole, blank inside refused", width, Way::Keys, "", QStringLiteral("1 920"), "",
+            whole);
+        row("decimal, mathematical minus", rate, Way::Keys, "", QStringLiteral("\u221244.1"),
+            "-44.1", {});
+        row("decimal, small minus", rate, Way::Keys, "", QStringLiteral("\uFE635"), "-5", {});
+        row("decimal, both full stops", rate, Way::Keys, "1", QStringLiteral("．４４。１"),
+            "1.44.1", {});
+        row("decimal, unit refused", rate, Way::Keys, "4", QStringLiteral("44.1kHz"), "4", decimal);
+        row("whole, context menu", width, Way::Menu, "12", QStringLiteral("３４"), "1234", {});
+        row("whole, context menu refused", width, Way::Menu, "12", QStringLiteral("abc"), "12",
+            whole);
+        row("whole, middle button", width, Way::MiddleButton, "12", QStringLiteral("３４"), "1234",
+            {});
+        row("decimal, middle button refused", rate, Way::MiddleButton, "12", QStringLiteral("abc"),
+            "12", decimal);
+        row("whole, dropped number", width, Way::Drop, "12", QStringLiteral("２０００"), "122000",
+            {});
+        row("decimal, dropped minus", rate, Way::Drop, "", QStringLiteral("\u2212４８．０"),
+            "-48.0", {});
+        row("decimal, dropped letters refused", rate, Way::Drop, "12", QStringLiteral("abc"), "12",
+            decimal);
     }
-    void pasted_and_dropped_text_folds() {
+    void pasted_and_dropped_text() {
         QFETCH(QString, box);
-        QFETCH(bool, dropped);
+        QFETCH(int, way);
+        QFETCH(QString, typed);
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QFETCH(QString, after_leaving);
+        QFETCH(QString, tooltip);
+        QClipboard* clipboard = QApplication::clipboard();
+        if (way == int(Way::MiddleButton) && !clipboard->supportsSelection()) {
+            QSKIP("this platform has no primary selection (the X11 run pastes it)");
+        }
         Window w = open_main_window();
         find<QTabWidget>(w, names::tabs)->setCurrentIndex(names::uncompressed_page);
         auto* edit = find<QLineEdit>(w, to_utf8(box));
-        click(edit);
-        if (dropped) {
-            drop(edit, text);
-        } else {
-            QApplication::clipboard()->setText(text);
+        type_into(edit, typed);
+        QTRY_VERIFY(edit->hasFocus());
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // Text goes in where the caret is: at the end.
+        const QPoint end(edit->width() - 2, edit->height() / 2);
+        switch (Way(way)) {
+        case Way::Keys:
+            clipboard->setText(text);
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Way::Menu:
+            clipboard->setText(text);
+            paste_from_menu(edit);
+            break;
+        case Way::MiddleButton:
+            clipboard->setText(text, QClipboard::Selection);
+            QTest::mouseClick(edit, Qt::MiddleButton, {}, end);
+            break;
+        case Way::Drop:
+            drop(edit, text, end);
+            break;
         }
         QCOMPARE(edit->text(), shown);
-        QCOMPARE(shown_tooltip(), QString());
-        click(find(w, names::duration));
-        QCOMPARE(edit->text(), after_leaving);
+        QCOMPARE(shown_tooltip(), tooltip);
+        QToolTip::hideText();
+
+        // As for any text Qt's box takes: Ctrl+Z takes the paste back (with
+        // the typing just before it, which Qt keeps in the same step), and
+        // the history before it stays.
+        if (shown != typed) {
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(edit->text() != shown, "Ctrl+Z did not take the text back");
+        }
+        if (!edit->text().isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(edit->text(), QString());
         close_window(w);
     }
 
@@ -310,20 +387,10 @@ private slots:
         auto* hours = find<QLineEdit>(w, names::size_hours);
         type_into(hours, QStringLiteral("0"));
         QCOMPARE(hours->text(), QStringLiteral("0"));
+        // Without it no focus event is sent, and the box is never left.
+        QVERIFY2(hours->hasFocus(), "the click gave the box no focus: is the window active?");
         click(find(w, names::size_minutes));
         QCOMPARE(hours->text(), QString());
-        close_window(w);
-    }
-
-    void pasted_junk_is_cut_on_leaving() {
-        Window w = open_main_window();
-        auto* rate = find<QLineEdit>(w, names::video_rate);
-        QApplication::clipboard()->setText(QStringLiteral("12abc"));
-        click(rate);
-        QTest::keyClick(rate, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(rate->text(), QStringLiteral("12abc"));
-        click(find(w, names::audio_rate));
-        QCOMPARE(rate->text(), QStringLiteral("12"));
         close_window(w);
     }
 
@@ -331,12 +398,12 @@ private slots:
         Window w = open_main_window();
         find<QTabWidget>(w, names::tabs)->setCurrentIndex(names::uncompressed_page);
         auto* rate = find<QLineEdit>(w, names::sample_rate);
-        QApplication::clipboard()->setText(QStringLiteral("44.1k"));
+        QApplication::clipboard()->setText(QStringLiteral("44.1"));
         click(rate);
         QTest::keyClick(rate, Qt::Key_V, Qt::ControlModifier);
         auto* bits = find<QLineEdit>(w, names::sample_size);
         type_into(bits, QStringLiteral("16"));
-        QCOMPARE(rate->text(), QStringLiteral("44.1k"));
+        QCOMPARE(rate->text(), QStringLiteral("44.1"));
 
         // Already whole: leaving replaces nothing (no change signal, undo kept).
         QSignalSpy changes(bits, &QLineEdit::textChanged);

@@ -24,6 +24,11 @@ Window open_main_window(const update::Endpoint& server) {
         QTest::qFail("the main window was not loaded", __FILE__, __LINE__);
     } else if (!QTest::qWaitForWindowExposed(w)) {
         QTest::qFail("the main window was never exposed", __FILE__, __LINE__);
+    } else if (!QTest::qWaitForWindowActive(w)) {
+        // Under X11 the window asks for the focus once exposed and becomes
+        // active only when the server answers: until then a click sets the
+        // focus without any focus event, and no box is ever left.
+        QTest::qFail("the main window never became active", __FILE__, __LINE__);
     }
     return window;
 }

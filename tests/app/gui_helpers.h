@@ -18,8 +18,8 @@ namespace quorvex::test {
 update::Endpoint closed_endpoint();
 
 // The main window loaded as at start-up, against `server` (closed by default),
-// and exposed; a window that is not loaded or never exposed fails the test
-// function.
+// exposed and active; a window that is not loaded, never exposed or never
+// active fails the test function.
 Window open_main_window(const update::Endpoint& server = closed_endpoint());
 
 // Where a frame of that size is centred on the screen, as the tests expect it

@@ -71,13 +71,15 @@ private slots:
         QCOMPARE(window_.text(names::size_result), "≈0MB     ≈0GB");
     }
 
-    // Pasted junk in the size box is cut when the click takes the focus away.
-    void bitrate_with_pasted_junk_and_reset() {
+    // A pasted number in the size box is made whole (the leading zero goes)
+    // when the click takes the focus away, before the handler reads it.
+    void bitrate_with_pasted_number_and_reset() {
         window_.set_current_page(names::tabs, names::bitrate_page);
-        QApplication::clipboard()->setText(QStringLiteral("700abc"));
+        QApplication::clipboard()->setText(QStringLiteral("０７００"));
         auto* size = find<QLineEdit>(window_, names::bitrate_size);
         click(size);
         QTest::keyClick(size, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(size->text(), QStringLiteral("0700"));
         type_all(window_, {{names::bitrate_hours, "1"}, {names::bitrate_minutes, "30"}});
         click(find(window_, names::bitrate_compute));
         QCOMPARE(size->text(), QStringLiteral("700"));

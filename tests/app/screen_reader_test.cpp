@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -207,14 +208,43 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
+    // Each page is a panel named by its title, which a screen reader says
+    // when the focus moves into it; a unit list says its unit.
+    void pages_and_units_are_said() {
+        auto* tabs = find<QTabWidget>(w_, names::tabs);
+        const QStringList titles{QStringLiteral("计算大小"), QStringLiteral("计算码率"),
+                                 QStringLiteral("未压缩大小"), QStringLiteral("帮助")};
+        QCOMPARE(tabs->count(), titles.size());
+        for (int i = 0; i < tabs->count(); ++i) {
+            const Seen* s = seen(tabs->widget(i));
+            QVERIFY2(s != nullptr, qPrintable(titles[i] + QStringLiteral(": not read")));
+            QCOMPARE(s->role, QStringLiteral("panel"));
+            QCOMPARE(s->name, titles[i]);
+        }
+        const Seen* unit = seen(find(w_, names::video_rate_unit));
+        QVERIFY(unit != nullptr);
+        QCOMPARE(unit->description, QStringLiteral("Kpbs"));
+
+        // Kept current.
+        choose(w_, names::video_rate_unit, 1);
+        QHash<QString, Seen> after;
+        QString why;
+        QVERIFY2(read_at_spi(after, why), qPrintable(why));
+        choose(w_, names::video_rate_unit, 0);
+        const auto changed = after.constFind(path_of(find(w_, names::video_rate_unit)));
+        QVERIFY(changed != after.constEnd());
+        QCOMPARE(changed->description, QStringLiteral("Mbps"));
+    }
+
     // The notice reads as a link with its note, described in plain text by
-    // the note and the address, and offering a press.
+    // the address, and offering a press.
     void notice_is_a_link_with_a_plain_description() {
         const Seen* s = seen(find(w_, names::notice));
         QVERIFY(s != nullptr);
         QCOMPARE(s->role, QStringLiteral("link"));
         QCOMPARE(s->name, note_text);
-        QCOMPARE(s->description, note_text + u'\n' + address);
+        // Said after the name: the note is not said twice.
+        QCOMPARE(s->description, address);
         QVERIFY2(s->actions.contains(QStringLiteral("Press")), qPrintable(s->actions.join(u',')));
         QVERIFY(s->showing);
     }

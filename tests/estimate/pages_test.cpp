@@ -7,12 +7,16 @@
 
 #include "rounding_modes.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <cfenv>
 #include <optional>
 #include <ostream>
 #include <string>
 
 namespace {
+
+using quorvex::test::PrintTo;
 
 using estimate::BitrateInput;
 using estimate::FileSizeInput;
@@ -23,10 +27,6 @@ template <typename Input> struct PageCase {
     Input input;
     const char* line;
 };
-template <typename Input> void PrintTo(const PageCase<Input>& c, std::ostream* os) {
-    *os << c.name;
-}
-
 template <typename Case> std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }

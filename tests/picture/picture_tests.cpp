@@ -1,6 +1,8 @@
 #include "assets/support_picture.h"
 #include "picture/jpeg_decode.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,6 +19,8 @@
 #include <jpeglib.h>
 
 namespace {
+
+using quorvex::test::PrintTo;
 
 using quorvex::decode_jpeg;
 using Bytes = std::vector<unsigned char>;
@@ -280,10 +284,6 @@ struct Damage {
     const char* name;
     std::function<Bytes(Bytes)> apply;
 };
-
-void PrintTo(const Damage& d, std::ostream* out) {
-    *out << d.name;
-}
 
 class DecodeJpegDamaged : public testing::TestWithParam<Damage> {};
 

@@ -8,6 +8,7 @@
 
 #include "tests/support/loopback.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/print_by_name.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include <thread>
 
 namespace {
+
+using quorvex::test::PrintTo;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -82,10 +85,6 @@ struct StallCase {
     const char* name;
     Behaviour behaviour;
 };
-void PrintTo(const StallCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class StallingServer : public ::testing::TestWithParam<StallCase> {};
 
 TEST_P(StallingServer, GivesUpAtTheDeadlineWithNothing) {
@@ -140,9 +139,11 @@ INSTANTIATE_TEST_SUITE_P(Listeners, StallingServer,
                          });
 
 // The check's own deadline, with a server that keeps every single wait of
-// the library short: one byte every 200 ms. The figure is the one the
-// program promises (README); update::check_deadline must keep it.
-TEST(CheckDeadline, DrippingServerIsGivenUpAtFiveSeconds) {
+// the library short: one byte every 200 ms. kPromised is the figure the
+// program promises (docs/update-check.md), written here on purpose and not
+// taken from update::check_deadline: changing the constant fails this test
+// until the promise and this figure are changed with it.
+TEST(CheckDeadline, DrippingServerIsGivenUpAtThePromisedDeadline) {
     constexpr auto kPromised = 5s;
     ScriptedServer server([](Connection& c, const std::atomic<bool>& stopping) {
         for (const char byte : wire::greeting()) {
@@ -198,10 +199,6 @@ struct FloodCase {
     // its close resets the connection before the server can send again.)
     bool late_rows_sent;
 };
-void PrintTo(const FloodCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class RowFlood : public ::testing::TestWithParam<FloodCase> {};
 
 // The server sends rows of an older version up to just before the deadline
@@ -263,10 +260,6 @@ struct BigCase {
     std::size_t note_bytes;
     int rows;
 };
-void PrintTo(const BigCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class OverBudget : public ::testing::TestWithParam<BigCase> {};
 
 TEST_P(OverBudget, FailsSilentlyAtOnce) {
@@ -283,7 +276,7 @@ TEST_P(OverBudget, FailsSilentlyAtOnce) {
     const std::size_t peak = peak_memory::kib();
 
     EXPECT_EQ(latest, update::Latest{});
-    EXPECT_LT(elapsed, 5s);
+    EXPECT_LT(elapsed, update::check_deadline) << "the deadline ended the check, not the budget";
     EXPECT_LT(peak - before, kMemoryMarginKib);
 }
 
@@ -315,10 +308,6 @@ struct SwitchCase {
     std::string plugin;
     bool answered; // the client goes on with the login
 };
-void PrintTo(const SwitchCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class AuthSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(AuthSwitch, OnlyNativePasswordIsAnswered) {
@@ -410,10 +399,6 @@ struct CutShortCase {
     bool set_names_fails;
     bool error_packet; // otherwise the server closes the connection
 };
-void PrintTo(const CutShortCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class CutShort : public ::testing::TestWithParam<CutShortCase> {};
 
 TEST_P(CutShort, RowsBeforeTheBreakAreNotUsed) {
@@ -453,10 +438,6 @@ struct GoodbyeCase {
     const char* name;
     Ending ending;
 };
-void PrintTo(const GoodbyeCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class Goodbye : public ::testing::TestWithParam<GoodbyeCase> {};
 
 TEST_P(Goodbye, ServerIsToldInEveryOutcome) {

@@ -3,6 +3,8 @@
 // planted there.
 #include "generated/client_module.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +19,8 @@
 #include <string>
 
 namespace {
+
+using quorvex::test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -45,10 +49,6 @@ struct Case {
 
 // Named in test names and messages; gtest would otherwise print the struct's
 // bytes, padding included.
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ModulePath : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {

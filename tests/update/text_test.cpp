@@ -3,6 +3,8 @@
 #include "update/gb2312.h"
 #include "update/version.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,8 @@
 #include <string>
 
 namespace {
+
+using quorvex::test::PrintTo;
 
 using namespace std::string_literals;
 
@@ -99,10 +103,6 @@ struct Encoded {
     std::string gb;
     std::string utf8;
 };
-void PrintTo(const Encoded& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class Gb2312ToUtf8 : public ::testing::TestWithParam<Encoded> {};
 
 TEST_P(Gb2312ToUtf8, Decodes) {

@@ -28,7 +28,8 @@ void PrintTo(const DesignMistake& m, std::ostream* os) {
 
 namespace {
 
-using quorvex::test::PrintTo;
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 const ControlDesign* control_of(const WindowDesign& design, std::string_view name) {
     for (const ControlDesign& c : design.controls) {

@@ -3,9 +3,9 @@
 // and, padding included, read memory Valgrind takes for uninitialised.
 //
 // A test file brings it in where its rows are declared, so that GoogleTest
-// finds it beside them:
+// finds it beside them (clang-tidy cannot see that use):
 //     namespace {
-//     using quorvex::test::PrintTo;
+//     using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 //     struct Case { const char* name; ... };
 #pragma once
 

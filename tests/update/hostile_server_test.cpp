@@ -27,7 +27,8 @@
 
 namespace {
 
-using quorvex::test::PrintTo;
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

@@ -20,7 +20,8 @@
 
 namespace {
 
-using quorvex::test::PrintTo;
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 namespace fs = std::filesystem;
 

@@ -37,7 +37,8 @@ void PrintTo(const Latest& latest, std::ostream* os) {
 
 namespace {
 
-using quorvex::test::PrintTo;
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;

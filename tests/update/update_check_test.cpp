@@ -15,7 +15,8 @@
 
 namespace {
 
-using quorvex::test::PrintTo;
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using testdb::Row;
 using update::Latest;

@@ -88,6 +88,9 @@ const WindowDesign& main_window_design() {
                  label(names::notice, size_page, {0, 24, 376, 16}, "", Look::Notice),
                  label(names::video_rate_caption, size_page, {40, 61, 56, 24}, "视频码率："),
                  edit_box(names::video_rate, size_page, {104, 61, 72, 24}),
+                 // "Kpbs", not "Kbps": the item's text as the program has always shown
+                 // it, kept on purpose (the result lines say "Kbps"). The audio list
+                 // below has the same items, with the same selection constants.
                  drop_down(names::video_rate_unit, size_page, {186, 63, 64, 20}, {"Kpbs", "Mbps"},
                            0),
                  label(names::audio_rate_caption, size_page, {40, 93, 56, 24}, "音频码率："),

@@ -117,6 +117,42 @@ private slots:
         ok->click();
         QCOMPARE(clicks, 1);
     }
+
+    // What a release build does with a name its window lacks, or a service
+    // asked of a control of another kind: one warning naming the window and
+    // the control, and a harmless result, while the program goes on. (The
+    // tests themselves fail on these; debug builds stop.)
+    void release_builds_warn_and_go_on_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("text of a missing control")
+            << "text"
+            << R"(window "w": "missing" is no control of the window)";
+        QTest::newRow("selection of a button") << "selection"
+                                               << R"(window "w": "ok" is no drop-down list)";
+        QTest::newRow("page of a label") << "page"
+                                         << R"(window "w": "text" is no tab control)";
+    }
+    void release_builds_warn_and_go_on() {
+        QFETCH(QString, service);
+        QFETCH(QString, warning);
+        const std::unique_ptr<QWidget> window(
+            build_window(window_of({label("text", client_area(), at, "x"),
+                                    button("ok", client_area(), at, "ok")}),
+                         {}));
+        const Window w(window.get());
+        const UnknownNameHandler previous = set_unknown_name_handler(warn_on_unknown_name);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        if (service == u"text") {
+            QCOMPARE(w.text("missing"), "");
+        } else if (service == u"selection") {
+            QCOMPARE(w.selection("ok"), -1);
+        } else {
+            w.set_current_page("text", 1);
+        }
+        set_unknown_name_handler(previous);
+        QCOMPARE(w.text("text"), "x");
+    }
 };
 
 QUORVEX_TEST_MAIN(BuilderTest)

@@ -8,10 +8,12 @@
 #include "tests/app/test_main.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMoveEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -20,24 +22,43 @@ using namespace quorvex::test;
 
 namespace {
 
-// Client-area positions of a window from its first show on.
+// Client-area positions of a window while it is on the screen. Before that
+// Qt can report passing positions that nobody sees: openbox frames a window
+// at the screen's corner and places the frame before it maps it, and Qt may
+// read the window's place in between.
 class MoveWatcher : public QObject {
 public:
     QList<QPoint> positions;
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w != nullptr && w->isWindow() && w->isVisible() && event->type() == QEvent::Move) {
+        if (w != nullptr && w->isWindow() && w->isVisible() && event->type() == QEvent::Move &&
+            w->windowHandle() != nullptr && w->windowHandle()->isExposed()) {
             positions << w->geometry().topLeft();
         }
         return false;
     }
 };
 
-// Waits for the window manager's frame, where there is one.
+// Under tests/app/with_openbox a window manager frames every window; without
+// it (offscreen, bare Xvfb) no window gets a frame.
+bool window_manager_runs() {
+    return qEnvironmentVariableIsSet("QUORVEX_TEST_WINDOW_MANAGER");
+}
+
+bool framed(const QWidget* window) {
+    return window->frameGeometry() != window->geometry();
+}
+
+// How long a window manager may take to frame a window on a loaded machine.
+constexpr int frame_wait_ms = 20000;
+
+// Waits for the window manager's frame, where there is one; the wait ends as
+// soon as it is there.
 void settle(QWidget* window) {
-    const bool framed =
-        QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 1500);
-    Q_UNUSED(framed) // no window manager: no frame
+    if (window_manager_runs()) {
+        QVERIFY2(QTest::qWaitFor([window] { return framed(window); }, frame_wait_ms),
+                 "the window manager framed no window");
+    }
     QTest::qWait(50);
 }
 
@@ -59,6 +80,30 @@ class GeometryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A window manager just started may have claimed the display but not yet
+    // finished starting (its theme, its fonts: seconds in a fresh chroot on a
+    // busy machine). The program asks it for a frame and waits for the answer
+    // only briefly, as it should on a desktop; so the tests begin once it
+    // frames a window of their own.
+    void initTestCase() {
+        if (!window_manager_runs()) {
+            return;
+        }
+        QWidget probe;
+        probe.resize(100, 100);
+        // A window mapped while openbox still starts can be left unmanaged:
+        // shown again every 2 s until it is framed.
+        QElapsedTimer waited;
+        waited.start();
+        bool ok = false;
+        while (!ok && waited.elapsed() < frame_wait_ms) {
+            probe.show();
+            ok = QTest::qWaitFor([&probe] { return framed(&probe); }, 2000);
+            probe.hide();
+        }
+        QVERIFY2(ok, "the window manager framed no window");
+    }
+
     void main_window_frame_centred_without_a_jump() {
         MoveWatcher watcher;
         qApp->installEventFilter(&watcher);

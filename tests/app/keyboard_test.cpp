@@ -6,10 +6,10 @@
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"
+#include "tests/app/url_catcher.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -53,16 +53,6 @@ bool tab_to(const Window& w, const QString& name) {
     }
     return false;
 }
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "take"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-public slots:
-    void take(const QUrl& url) { opened << url; }
-};
 
 } // namespace
 

@@ -3,19 +3,21 @@
 #include "app/design/names.h"
 #include "app/desktop/fit_width.h"
 #include "app/handlers/notice.h"
+#include "app/handlers/update_state.h"
 #include "app/startup.h"
 #include "estimate/number_text.h"
 #include "generated/version.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/rendered_text.h"
 #include "tests/app/test_main.h"
+#include "tests/app/url_catcher.h"
 #include "tests/support/loopback.h"
 #include "tests/support/test_db.h"
 #include "update/bounds.h"
 #include "update/server.h"
+#include "update/update_check.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
@@ -26,6 +28,7 @@
 
 #include <iconv.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,25 +98,6 @@ std::string gb18030_hex(const QString& text) {
 // GB2312 bytes of "有新版本" as the server stores them.
 const std::string new_version_note = "\xD3\xD0\xD0\xC2\xB0\xE6\xB1\xBE";
 
-// Takes what would go to the system's handler for some schemes.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-    UrlCatcher() {
-        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"}) {
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "take");
-        }
-    }
-    ~UrlCatcher() override {
-        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"}) {
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        }
-    }
-public slots:
-    void take(const QUrl& url) { opened << url; }
-};
-
 // A left-button press on the notice, through the window system.
 void press_notice(const Window& w) {
     QWidget* notice = find<QLabel>(w, names::notice);
@@ -178,12 +162,32 @@ private slots:
         close_window(w);
     }
 
-    // The last marked row wins, whatever an earlier one said.
+    // The last marked row wins, whatever an earlier one said: the texts the
+    // check keeps are the last row's, which a check that read nothing (or
+    // only the first row) would not have.
+    void last_row_wins_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("caption");
+        const std::string last_newer = version_text(0.03);
+        QTest::newRow("newer, then older") << to_qstring(version_text(0.04))
+                                           << to_qstring(version_text(-0.01)) << false << caption();
+        QTest::newRow("older, then newer") << to_qstring(version_text(-0.01))
+                                           << to_qstring(last_newer) << true << caption(last_newer);
+    }
     void last_row_wins() {
-        testdb::reset_rows({{1, version_text(0.04), new_version_note, "https://example.org/new"},
-                            {1, version_text(-0.01), "old", "https://example.org/old"}});
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(bool, shown);
+        QFETCH(QString, caption);
+        testdb::reset_rows({{1, first.toStdString(), "first", "https://example.org/first"},
+                            {1, last.toStdString(), "last", "https://example.org/last"}});
         Window w = open_main_window(test_server());
-        QVERIFY(!w.visible_setting(names::notice));
+        QCOMPARE(w.visible_setting(names::notice), shown);
+        QCOMPARE(to_qstring(w.caption()), caption);
+        QCOMPARE(update_state().notice_text, "last");
+        QCOMPARE(update_state().update_address, "https://example.org/last");
         close_window(w);
     }
 
@@ -521,7 +525,8 @@ private slots:
         QVERIFY(w.widget()->isVisible());
         QVERIFY(!w.visible_setting(names::notice));
         QCOMPARE(to_qstring(w.caption()), caption());
-        QVERIFY2(elapsed < 5000 + 1500, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < std::chrono::milliseconds(update::check_deadline).count() + 1500,
+                 qPrintable(QString::number(elapsed)));
         close_window(w);
     }
 };

@@ -11,10 +11,10 @@
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
 #include "tests/app/test_main.h"
+#include "tests/app/url_catcher.h"
 #include "tests/support/test_db.h"
 
 #include <QAccessible>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,17 +114,6 @@ const std::string newer = estimate::number_to_text(program_version + 0.01);
 const std::string note = "\xD3\xD0\xD0\xC2\xB0\xE6\xB1\xBE & <b>\xB8\xFC\xBF\xEC</b>";
 const QString note_text = QStringLiteral("有新版本 & <b>更快</b>");
 const QString address = QStringLiteral("https://example.org/dl");
-
-// Takes what would go to the system's handler for web addresses.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "take"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-public slots:
-    void take(const QUrl& url) { opened << url; }
-};
 
 } // namespace
 

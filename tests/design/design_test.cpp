@@ -10,6 +10,8 @@
 #include "app/ui/bindings.h"
 #include "estimate/selections.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,6 +27,9 @@ void PrintTo(const DesignMistake& m, std::ostream* os) {
 }
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 const ControlDesign* control_of(const WindowDesign& design, std::string_view name) {
     for (const ControlDesign& c : design.controls) {
@@ -123,10 +128,6 @@ struct MistakeCase {
     std::vector<std::string_view> pressed;
     std::vector<DesignMistake> mistakes;
 };
-void PrintTo(const MistakeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 const Place at{0, 0, 10, 10};
 
 WindowDesign window_of(std::vector<ControlDesign> controls, std::vector<CaptionLink> links = {}) {

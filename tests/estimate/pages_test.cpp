@@ -7,12 +7,17 @@
 
 #include "rounding_modes.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <cfenv>
 #include <optional>
 #include <ostream>
 #include <string>
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using estimate::BitrateInput;
 using estimate::FileSizeInput;
@@ -23,10 +28,6 @@ template <typename Input> struct PageCase {
     Input input;
     const char* line;
 };
-template <typename Input> void PrintTo(const PageCase<Input>& c, std::ostream* os) {
-    *os << c.name;
-}
-
 template <typename Case> std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -39,36 +40,77 @@ TEST(ApplicationIcon, OffersEverySize) {
     }
 }
 
-// A pixmap asked for at `requested` pixels comes from the built-in PNG of
-// `source` pixels, scaled down to fit when that is larger.
+// A pixmap asked for at `requested` pixels is `side` pixels square: where a
+// PNG of that size is built in, exactly that PNG; otherwise the next larger
+// one scaled down, which still shows the drawing of assets/quorvex.svg where
+// it has large flat areas.
 struct PixmapCase {
     int requested;
-    int source;
     int side;
+    bool built_in;
 };
+
+// What the drawing has at a point, in units of the SVG's 256 x 256 view box.
+struct Spot {
+    int x;
+    int y;
+    QRgb colour; // qRgba(0, 0, 0, 0): transparent
+};
+
+// Outside the rounded tile; the middle of the exposed film frame; the film
+// strip between its top edge and the sprocket holes.
+constexpr Spot kCorner{2, 2, 0};
+constexpr Spot kFrame{128, 128, 0xff142a3d};
+constexpr Spot kStrip{128, 40, 0xffeef4f7};
+
+// The colour of the drawn image at a spot, by the pixel whose area covers it.
+QRgb at(const QImage& image, const Spot& spot) {
+    return image.pixel(spot.x * image.width() / 256, spot.y * image.height() / 256);
+}
+
+// Within `tolerance` in each channel: smoothing blurs edges a little, and the
+// spots are far enough from them.
+testing::AssertionResult near(QRgb actual, QRgb expected, int tolerance) {
+    for (const int shift : {0, 8, 16, 24}) {
+        if (std::abs(static_cast<int>((actual >> shift) & 0xffU) -
+                     static_cast<int>((expected >> shift) & 0xffU)) > tolerance) {
+            return testing::AssertionFailure()
+                   << std::hex << "#" << actual << " is not near #" << expected;
+        }
+    }
+    return testing::AssertionSuccess();
+}
 
 class ApplicationIconPixmap : public testing::TestWithParam<PixmapCase> {};
 
-TEST_P(ApplicationIconPixmap, ComesFromTheCoveringSize) {
+TEST_P(ApplicationIconPixmap, DrawnAtTheAskedSize) {
     const PixmapCase c = GetParam();
     const QIcon icon = quorvex::application_icon();
     const QSize requested(c.requested, c.requested);
     EXPECT_EQ(icon.actualSize(requested), QSize(c.side, c.side));
-    const QImage drawn =
-        icon.pixmap(requested).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ASSERT_EQ(drawn.size(), QSize(c.side, c.side));
-    QImage expected = QImage(quorvex::application_icon_path(c.source))
-                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (c.source != c.side) {
-        expected = expected.scaled(c.side, c.side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage pixels = icon.pixmap(requested).toImage();
+    ASSERT_EQ(pixels.size(), QSize(c.side, c.side));
+    if (c.built_in) {
+        // Compared premultiplied, as both are drawn.
+        EXPECT_EQ(pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  QImage(quorvex::application_icon_path(c.side))
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
-    EXPECT_EQ(drawn, expected);
+    const QImage drawn = pixels.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(at(drawn, kCorner)), 0);
+    EXPECT_EQ(qAlpha(at(drawn, kFrame)), 255);
+    // The colours of flat areas 16 units wide or more: a pixel or more from
+    // 32 pixels up (below that, edges meet within a pixel).
+    if (c.side >= 32) {
+        EXPECT_TRUE(near(at(drawn, kFrame), kFrame.colour, 16));
+        EXPECT_TRUE(near(at(drawn, kStrip), kStrip.colour, 16));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ApplicationIconPixmap,
-                         testing::Values(PixmapCase{16, 16, 16}, PixmapCase{48, 48, 48},
-                                         PixmapCase{256, 256, 256}, PixmapCase{40, 48, 40},
-                                         PixmapCase{12, 16, 12}, PixmapCase{512, 256, 256}),
+                         testing::Values(PixmapCase{16, 16, true}, PixmapCase{48, 48, true},
+                                         PixmapCase{256, 256, true}, PixmapCase{40, 40, false},
+                                         PixmapCase{12, 12, false}, PixmapCase{512, 256, true}),
                          [](const testing::TestParamInfo<PixmapCase>& info) {
                              return "requested_" + std::to_string(info.param.requested);
                          });

@@ -1,6 +1,8 @@
 #include "assets/support_picture.h"
 #include "picture/jpeg_decode.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,6 +19,9 @@
 #include <jpeglib.h>
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using quorvex::decode_jpeg;
 using Bytes = std::vector<unsigned char>;
@@ -280,10 +285,6 @@ struct Damage {
     const char* name;
     std::function<Bytes(Bytes)> apply;
 };
-
-void PrintTo(const Damage& d, std::ostream* out) {
-    *out << d.name;
-}
 
 class DecodeJpegDamaged : public testing::TestWithParam<Damage> {};
 

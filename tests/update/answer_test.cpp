@@ -1,12 +1,17 @@
 // Reading the update table's answer from column names and row values alone.
 #include "update/answer.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using namespace std::string_literals;
 using update::Latest;
@@ -18,10 +23,6 @@ struct AnswerCase {
     std::vector<std::vector<Value>> rows;
     Latest expected;
 };
-void PrintTo(const AnswerCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class AnswerReading : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(AnswerReading, FoldsTheRowsInOrder) {

@@ -13,6 +13,7 @@
 
 #include "tests/support/loopback.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/print_by_name.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,9 @@
 #include <thread>
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -94,10 +98,6 @@ struct StallCase {
     const char* name;
     Behaviour behaviour;
 };
-void PrintTo(const StallCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class StallingServer : public ::testing::TestWithParam<StallCase> {};
 
 TEST_P(StallingServer, GivesUpAtTheDeadlineWithNothing) {
@@ -152,9 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Listeners, StallingServer,
                          });
 
 // The check's own deadline, with a server that keeps every single wait of
-// the library short: one byte every 200 ms. The figure is the one the
-// program promises (README); update::check_deadline must keep it.
-TEST(CheckDeadline, DrippingServerIsGivenUpAtFiveSeconds) {
+// the library short: one byte every 200 ms. kPromised is the figure the
+// program promises (docs/update-check.md), written here on purpose and not
+// taken from update::check_deadline: changing the constant fails this test
+// until the promise and this figure are changed with it.
+TEST(CheckDeadline, DrippingServerIsGivenUpAtThePromisedDeadline) {
     constexpr auto kPromised = 5s;
     ScriptedServer server([](Connection& c, const std::atomic<bool>& stopping) {
         for (const char byte : wire::greeting()) {
@@ -210,10 +212,6 @@ struct FloodCase {
     // its close resets the connection before the server can send again.)
     bool late_rows_sent;
 };
-void PrintTo(const FloodCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class RowFlood : public ::testing::TestWithParam<FloodCase> {};
 
 // The server sends rows of an older version up to just before the deadline
@@ -275,10 +273,6 @@ struct BigCase {
     std::size_t note_bytes;
     int rows;
 };
-void PrintTo(const BigCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class OverBudget : public ::testing::TestWithParam<BigCase> {};
 
 TEST_P(OverBudget, FailsSilentlyAtOnce) {
@@ -295,7 +289,7 @@ TEST_P(OverBudget, FailsSilentlyAtOnce) {
     const std::size_t peak = peak_memory::kib();
 
     EXPECT_EQ(latest, update::Latest{});
-    EXPECT_LT(elapsed, 5s);
+    EXPECT_LT(elapsed, update::check_deadline) << "the deadline ended the check, not the budget";
     EXPECT_LT(peak - before, kMemoryMarginKib);
 }
 
@@ -327,10 +321,6 @@ struct SwitchCase {
     std::string plugin;
     bool answered; // the client goes on with the login
 };
-void PrintTo(const SwitchCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class AuthSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(AuthSwitch, OnlyNativePasswordIsAnswered) {
@@ -454,10 +444,6 @@ struct CutShortCase {
     bool set_names_fails;
     bool error_packet; // otherwise the server closes the connection
 };
-void PrintTo(const CutShortCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class CutShort : public ::testing::TestWithParam<CutShortCase> {};
 
 TEST_P(CutShort, RowsBeforeTheBreakAreNotUsed) {
@@ -497,10 +483,6 @@ struct GoodbyeCase {
     const char* name;
     Ending ending;
 };
-void PrintTo(const GoodbyeCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class Goodbye : public ::testing::TestWithParam<GoodbyeCase> {};
 
 TEST_P(Goodbye, ServerIsToldInEveryOutcome) {

@@ -6,6 +6,8 @@
 #include "generated/client_module.h"
 #include "tests/support/loopback.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include <elf.h>
@@ -27,6 +29,9 @@
 #include <thread>
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -145,10 +150,6 @@ struct Case {
 
 // Named in test names and messages; gtest would otherwise print the struct's
 // bytes, padding included.
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ModulePath : public TreeCopy, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ModulePath, LoadsOnlyTheOwnersWholeModule) {
@@ -319,9 +320,6 @@ struct ConnectCase {
     Planted how; // OwnModule, Empty or Truncated
     bool connects;
 };
-void PrintTo(const ConnectCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ConnectsOnlyWithModule : public TreeCopy,
                                public ::testing::WithParamInterface<ConnectCase> {};

@@ -15,6 +15,7 @@
 
 #include "tests/support/loopback.h"
 #include "tests/support/network_path.h"
+#include "tests/support/print_by_name.h"
 #include "tests/support/test_db.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ void PrintTo(const Latest& latest, std::ostream* os) {
 } // namespace update
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
@@ -91,15 +95,15 @@ struct RefusalCase {
     const char* name;
     const char* reject_with; // nullptr: nothing listens, the kernel resets
 };
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class DeferredRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(DeferredRefusal, EndsAfterOneRoundTrip) {
     const RefusalCase& c = GetParam();
-    constexpr auto kRoundTrip = 200ms;
+    // Long enough that a loaded machine's scheduling delays (the delayer is
+    // a process of its own) stay well under half a round trip; the faults
+    // this catches (waiting for a resent SYN, a second of TCP's own, or for
+    // the client library's timeout of 3 s) cost whole seconds.
+    constexpr auto kRoundTrip = 500ms;
     // Refused before the check even waits: the host's own answer with nothing
     // in the way (a refusal through the queue comes later, even undelayed).
     const milliseconds base = std::min(timed_check().took, timed_check().took);
@@ -143,6 +147,9 @@ protected:
 class FarServerRoundTrips : public FarServer, public ::testing::WithParamInterface<milliseconds> {};
 
 // TCP's handshake, the greeting, the log-in, and both statements at once.
+// The round trips are long enough that a fifth (the statements sent one after
+// the other) stands out from a loaded machine's delays, and short enough that
+// four of them end well before the deadline.
 TEST_P(FarServerRoundTrips, FourRoundTrips) {
     const milliseconds round_trip = GetParam();
     netpath::Delayer delayer;
@@ -154,7 +161,7 @@ TEST_P(FarServerRoundTrips, FourRoundTrips) {
     EXPECT_EQ(round_trips(t.took, base, round_trip), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(RoundTrip, FarServerRoundTrips, ::testing::Values(300ms, 600ms),
+INSTANTIATE_TEST_SUITE_P(RoundTrip, FarServerRoundTrips, ::testing::Values(500ms, 700ms),
                          [](const ::testing::TestParamInfo<milliseconds>& info) {
                              return std::to_string(info.param.count()) + "ms";
                          });

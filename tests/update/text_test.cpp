@@ -3,6 +3,8 @@
 #include "update/gb2312.h"
 #include "update/version.h"
 
+#include "tests/support/print_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,9 @@
 #include <string>
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using namespace std::string_literals;
 
@@ -101,10 +106,6 @@ struct Encoded {
     std::string gb;
     std::string utf8;
 };
-void PrintTo(const Encoded& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class Gb2312ToUtf8 : public ::testing::TestWithParam<Encoded> {};
 
 TEST_P(Gb2312ToUtf8, Decodes) {

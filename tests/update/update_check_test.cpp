@@ -3,6 +3,7 @@
 #include "update/update_check.h"
 
 #include "tests/support/loopback.h"
+#include "tests/support/print_by_name.h"
 #include "tests/support/test_db.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace {
+
+// GoogleTest finds it beside the rows (argument-dependent lookup).
+using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
 
 using testdb::Row;
 using update::Latest;
@@ -50,10 +54,6 @@ struct TableCase {
     Latest expected;
     bool newer; // than kComparedVersion
 };
-void PrintTo(const TableCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class StandardTable : public UpdateTable, public ::testing::WithParamInterface<TableCase> {};
 
 TEST_P(StandardTable, LastMarkedRowWins) {
@@ -115,10 +115,6 @@ struct VariantCase {
     const char* sql; // run in corvalin_1 after the standard table is restored
     Latest expected;
 };
-void PrintTo(const VariantCase& v, std::ostream* os) {
-    *os << v.name;
-}
-
 class ChangedTable : public UpdateTable, public ::testing::WithParamInterface<VariantCase> {};
 
 TEST_P(ChangedTable, ReadsWhatIsThere) {

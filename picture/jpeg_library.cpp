@@ -1,21 +1,22 @@
 #include "picture/jpeg_library.h"
 
-#include <dlfcn.h>
+#include "picture/library_loader.h"
 
 namespace quorvex {
 
 namespace {
 
-// Converts what dlsym returns to the function pointer type of the entry.
+// Converts the address of a function in the library to the function pointer
+// type of the entry.
 template <class Function> bool resolve(void* library, const char* name, Function& function) {
-    void* address = dlsym(library, name);
+    void* address = library_loader::symbol(library, name);
     function = reinterpret_cast<Function>(address);
     return address != nullptr;
 }
 
 const JpegLibrary* load() {
     // Never closed: the library stays for the rest of the process.
-    void* library = dlopen(jpeg_soname, RTLD_NOW | RTLD_LOCAL);
+    void* library = library_loader::open(library_loader::jpeg_file_name());
     if (library == nullptr) {
         return nullptr;
     }

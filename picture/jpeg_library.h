@@ -1,7 +1,9 @@
 // libjpeg, loaded when a picture is first decoded rather than when the program
-// starts: most runs never open the support window. It is Debian's shared
-// libjpeg62-turbo, opened by its soname, so the distribution's updates of the
-// library apply as they would to a linked one.
+// starts: most runs never open the support window. On Linux it is Debian's
+// shared libjpeg62-turbo, opened by its soname, so the distribution's updates
+// of the library apply as they would to a linked one; on Windows it is the
+// libjpeg-turbo DLL installed beside the program. How a platform opens it:
+// library_loader.h.
 #pragma once
 
 #include <cstddef>

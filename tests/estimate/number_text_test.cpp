@@ -605,17 +605,27 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnderRoundingMode, other_rounding_modes, roundin
 
 class UnderLocale : public ::testing::TestWithParam<const char*> {
 protected:
+    // The C library's locale, and the C++ library's global one of the same
+    // name where that library has it. mingw-w64's C++ library knows no named
+    // locales at all: there (Windows) the C library's locale is the one a
+    // program can be given, and the case runs under that alone.
     void SetUp() override {
         const std::string name = GetParam();
+        std::string c_only;
         for (const std::string& candidate : {name + ".UTF-8", name + ".utf8", name}) {
             if (std::setlocale(LC_ALL, candidate.c_str()) != nullptr) {
                 try {
                     std::locale::global(std::locale(candidate));
                 } catch (const std::runtime_error&) {
+                    c_only = candidate;
                     continue;
                 }
                 return;
             }
+        }
+        if (!c_only.empty()) {
+            std::setlocale(LC_ALL, c_only.c_str());
+            return;
         }
         GTEST_SKIP() << "locale " << name << " is not installed";
     }

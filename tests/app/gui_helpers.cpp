@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <memory>
@@ -24,10 +25,13 @@ Window open_main_window(const update::Endpoint& server) {
         QTest::qFail("the main window was not loaded", __FILE__, __LINE__);
     } else if (!QTest::qWaitForWindowExposed(w)) {
         QTest::qFail("the main window was never exposed", __FILE__, __LINE__);
-    } else if (!QTest::qWaitForWindowActive(w)) {
+    } else if (QGuiApplication::platformName() != QLatin1String("wayland") &&
+               !QTest::qWaitForWindowActive(w)) {
         // Under X11 the window asks for the focus once exposed and becomes
         // active only when the server answers: until then a click sets the
-        // focus without any focus event, and no box is ever left.
+        // focus without any focus event, and no box is ever left. Wayland
+        // tells a client nothing of its activation: there being exposed is
+        // all there is to wait for.
         QTest::qFail("the main window never became active", __FILE__, __LINE__);
     }
     return window;

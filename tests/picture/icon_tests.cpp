@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct PixmapCase {
     int side;
     bool built_in;
 };
+// Printed by its fields: as bytes, GoogleTest would print its padding too.
+void PrintTo(const PixmapCase& c, std::ostream* os) {
+    *os << c.requested << " px: " << c.side << (c.built_in ? " px, built in" : " px, scaled");
+}
 
 // What the drawing has at a point, in units of the SVG's 256 x 256 view box.
 struct Spot {

@@ -26,7 +26,7 @@ bool is_digit(char c) {
 double read_out_of_range(const char* first, const char* last) {
     const std::string text(first, last);
 #ifdef _WIN32
-    static const _locale_t c_locale = _create_locale(LC_ALL, "C");
+    static localeinfo_struct* const c_locale = _create_locale(LC_ALL, "C");
     if (c_locale == nullptr)
         return 0.0;
     return _strtod_l(text.c_str(), nullptr, c_locale);

@@ -14,8 +14,8 @@
 
 #ifndef _WIN32
 #include <cerrno>
-#include <cstring>
 #include <iconv.h>
+#include <string_view>
 #endif
 
 namespace {
@@ -177,7 +177,8 @@ public:
     SystemConverter& operator=(const SystemConverter&) = delete;
     bool usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    std::string decode(std::string bytes) {
+    std::string decode(const std::string& text) {
+        std::string bytes = text;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         std::string out(bytes.size() * 4 + 8, '\0');
         char* in = bytes.data();
@@ -188,8 +189,8 @@ public:
             if (iconv(cd_, &in, &in_left, &to, &to_left) != static_cast<std::size_t>(-1))
                 break;
             const int error = errno;
-            std::memcpy(to, "\xEF\xBF\xBD", 3);
-            to += 3;
+            for (const char byte : std::string_view("\xEF\xBF\xBD"))
+                *to++ = byte;
             to_left -= 3;
             if (error != EILSEQ)
                 break;

@@ -69,15 +69,28 @@ long round_trips(milliseconds took, milliseconds base, milliseconds round_trip) 
     return count;
 }
 
-// TCP's handshake, the greeting, the log-in, and both statements at once. The
-// first check loads the client module; the one counted is the second, as
-// the time without delay is (--undelayed).
+// The fastest of `runs` checks after a first one, which loads the client
+// module: a loaded machine's passing delays stay out of both the time
+// without delay (--undelayed, another process) and the time counted, while
+// a round trip too many is in every run.
+Timed fastest_check(int runs) {
+    Timed fastest = timed_check(kUpdateServer);
+    for (int i = 0; i < runs; ++i) {
+        Timed t = timed_check(kUpdateServer);
+        if (i == 0 || t.took < fastest.took || t.latest != kNewer)
+            fastest = std::move(t);
+        if (fastest.latest != kNewer)
+            break;
+    }
+    return fastest;
+}
+
+// TCP's handshake, the greeting, the log-in, and both statements at once.
 TEST(FarServer, FoundInFourRoundTrips) {
     const milliseconds round_trip = from_environment("QUORVEX_ROUND_TRIP_MS");
     ASSERT_GT(round_trip.count(), 0) << "QUORVEX_ROUND_TRIP_MS is not set";
     ASSERT_NE(std::getenv("QUORVEX_UNDELAYED_MS"), nullptr) << "QUORVEX_UNDELAYED_MS is not set";
-    ASSERT_EQ(timed_check(kUpdateServer).latest, kNewer);
-    const Timed t = timed_check(kUpdateServer);
+    const Timed t = fastest_check(2);
     EXPECT_EQ(t.latest, kNewer);
     EXPECT_EQ(round_trips(t.took, from_environment("QUORVEX_UNDELAYED_MS"), round_trip), 4);
 }
@@ -99,12 +112,10 @@ TEST(Refusal, EndsAfterOneRoundTrip) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--undelayed") {
-        // As FarServer counts: after a first check that loads the module.
-        if (timed_check(kUpdateServer).latest != kNewer)
+        const Timed t = fastest_check(4);
+        if (t.latest != kNewer)
             return 1;
-        const milliseconds took =
-            std::min(timed_check(kUpdateServer).took, timed_check(kUpdateServer).took);
-        std::cout << took.count() << '\n';
+        std::cout << t.took.count() << '\n';
         return 0;
     }
     ::testing::InitGoogleTest(&argc, argv);

@@ -54,7 +54,8 @@ void release_update_texts() {
     values.update_address.shrink_to_fit();
 }
 
-void on_main_window_created(Window w, const update::Endpoint& update_server) {
+void on_main_window_created(Window w, const update::Endpoint& update_server,
+                            const update::Bounds& bounds) {
     update_state().version = program_version;
     w.set_caption(program_caption(update_state().version));
     w.set_current_page(names::tabs, names::file_size_page);
@@ -62,7 +63,7 @@ void on_main_window_created(Window w, const update::Endpoint& update_server) {
     w.set_selection(names::audio_rate_unit, estimate::kbps_item);
     w.set_selection(names::bitrate_size_unit, estimate::mb_item);
     w.set_selection(names::channels, estimate::stereo_item);
-    check_for_update(w, update_server);
+    check_for_update(w, update_server, bounds);
     // Digits typed at once go into the first box.
     if (QWidget* first = w.control(names::video_rate)) {
         first->setFocus();
@@ -83,9 +84,11 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QS
 
 } // namespace
 
-Handlers main_window_handlers(const update::Endpoint& update_server) {
+Handlers main_window_handlers(const update::Endpoint& update_server, const update::Bounds& bounds) {
     Handlers handlers;
-    handlers.created = [update_server](Window w) { on_main_window_created(w, update_server); };
+    handlers.created = [update_server, bounds](Window w) {
+        on_main_window_created(w, update_server, bounds);
+    };
     for (const ClickBindings* table : {&page_clicks(), &help_page_clicks()}) {
         handlers.clicked.insert(handlers.clicked.end(), table->begin(), table->end());
     }
@@ -93,11 +96,12 @@ Handlers main_window_handlers(const update::Endpoint& update_server) {
     return handlers;
 }
 
-Window load_main_window(const update::Endpoint& update_server) {
-    return load_window(main_window_design(), main_window_handlers(update_server));
+Window load_main_window(const update::Endpoint& update_server, const update::Bounds& bounds) {
+    return load_window(main_window_design(), main_window_handlers(update_server, bounds));
 }
 
-int run_program(int argc, char** argv) {
+int run_program(int argc, char** argv, const update::Endpoint& update_server,
+                const update::Bounds& bounds) {
     // 1. Window services.
     const QtMessageHandler previous = qInstallMessageHandler(startup_message_handler);
     QApplication app(argc, argv);
@@ -114,7 +118,7 @@ int run_program(int argc, char** argv) {
     at_end(release_update_texts);
 
     // 4. The main window.
-    if (!load_main_window(update::fixed_endpoint()).exists()) {
+    if (!load_main_window(update_server, bounds).exists()) {
         QMessageBox::critical(nullptr, QStringLiteral("Quorvex"),
                               QStringLiteral("主窗口无法创建。"));
         return 1;

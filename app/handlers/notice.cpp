@@ -136,9 +136,9 @@ std::string one_line(std::string_view text, std::size_t max_characters) {
     return line;
 }
 
-void check_for_update(Window w, const update::Endpoint& server) {
+void check_for_update(Window w, const update::Endpoint& server, const update::Bounds& bounds) {
     UpdateState& values = update_state();
-    const update::Latest latest = update::fetch_latest(server);
+    const update::Latest latest = update::fetch_latest(server, bounds);
     values.notice_text = update::gb2312_to_utf8(latest.note);
     values.update_address = update::gb2312_to_utf8(latest.address);
 

@@ -29,11 +29,13 @@ std::string without_bidi_controls(std::string_view text);
 // "…".
 std::string one_line(std::string_view text, std::size_t max_characters);
 
-// Asks the update server once; shows the notice and names the newer version
-// in the caption if there is one, and hides the notice otherwise. The notice
-// shows the note as one line; its tooltip adds, as a left-to-right paragraph
-// of its own, the address a press opens (its scheme and host always whole).
-void check_for_update(Window main_window, const update::Endpoint& server);
+// Asks the update server once, within `bounds`; shows the notice and names the
+// newer version in the caption if there is one, and hides the notice
+// otherwise. The notice shows the note as one line; its tooltip adds, as a
+// left-to-right paragraph of its own, the address a press opens (its scheme
+// and host always whole).
+void check_for_update(Window main_window, const update::Endpoint& server,
+                      const update::Bounds& bounds);
 
 // Press on the notice: opens the update address with the system's handler,
 // if it is an absolute http or https address with a host and without a user

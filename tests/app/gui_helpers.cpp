@@ -19,8 +19,8 @@ update::Endpoint closed_endpoint() {
     return {"127.0.0.1", loopback::unused_port()};
 }
 
-Window open_main_window(const update::Endpoint& server) {
-    Window window = load_main_window(server);
+Window open_main_window(const update::Endpoint& server, const update::Bounds& bounds) {
+    Window window = load_main_window(server, bounds);
     if (QWidget* w = window.widget(); w == nullptr) {
         QTest::qFail("the main window was not loaded", __FILE__, __LINE__);
     } else if (!QTest::qWaitForWindowExposed(w)) {

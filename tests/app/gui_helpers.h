@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+#include <cstddef>
 #include <string_view>
 
 namespace quorvex::test {
@@ -17,10 +19,19 @@ namespace quorvex::test {
 // A loopback endpoint with nothing listening: the update check fails at once.
 update::Endpoint closed_endpoint();
 
-// The main window loaded as at start-up, against `server` (closed by default),
-// exposed and active; a window that is not loaded, never exposed or never
-// active fails the test function.
-Window open_main_window(const update::Endpoint& server = closed_endpoint());
+// The bounds of the update check in the windows these tests open: the tests'
+// own, so that the GUI tests do not link the program's check
+// (update::program_bounds(); NoticeTest and tests/update pin those). A closed
+// endpoint or the tests' server answers within milliseconds with a few
+// hundred bytes; these only end a check whose server hangs.
+inline constexpr update::Bounds window_check_bounds{.deadline = std::chrono::seconds(10),
+                                                    .byte_budget = std::size_t{64} * 1024};
+
+// The main window loaded as at start-up, against `server` (closed by default)
+// within `bounds`, exposed and active; a window that is not loaded, never
+// exposed or never active fails the test function.
+Window open_main_window(const update::Endpoint& server = closed_endpoint(),
+                        const update::Bounds& bounds = window_check_bounds);
 
 // Where a frame of that size is centred on the screen, as the tests expect it
 // (written here, apart from the program's frame_geometry): left = (screen

@@ -42,6 +42,12 @@ update::Endpoint test_server() {
     return {"127.0.0.1", testdb::port()};
 }
 
+// The notice as the program shows it: the main window against the tests'
+// server, its check within the program's own bounds (update/bounds.h).
+Window open_on_test_server() {
+    return open_main_window(test_server(), update::program_bounds());
+}
+
 // A version text `step` away from the program's own.
 std::string version_text(double step) {
     return estimate::number_to_text(program_version + step);
@@ -139,7 +145,7 @@ private slots:
         QFETCH(bool, shown);
         QFETCH(QString, caption);
         testdb::reset_rows({{1, ver.toStdString(), new_version_note, "https://example.org/q"}});
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         QCOMPARE(w.widget()->windowTitle(), caption);
         QCOMPARE(w.visible_setting(names::notice), shown);
         if (shown) {
@@ -150,7 +156,7 @@ private slots:
 
     void notice_belongs_to_the_first_page() {
         testdb::reset_rows({{1, newer, new_version_note, "https://example.org/q"}});
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         QWidget* notice = find<QLabel>(w, names::notice);
         QVERIFY(notice->isVisible());
         for (int page : {1, 2, 3}) {
@@ -183,7 +189,7 @@ private slots:
         QFETCH(QString, caption);
         testdb::reset_rows({{1, first.toStdString(), "first", "https://example.org/first"},
                             {1, last.toStdString(), "last", "https://example.org/last"}});
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         QCOMPARE(w.visible_setting(names::notice), shown);
         QCOMPARE(to_qstring(w.caption()), caption);
         QCOMPARE(update_state().notice_text, "last");
@@ -194,7 +200,7 @@ private slots:
     // The note is plain text: markup and ampersands show as they are.
     void note_shows_as_plain_text() {
         testdb::reset_rows({{1, newer, "<b>1.02</b> & more", std::nullopt}});
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         auto* notice = find<QLabel>(w, names::notice);
         QCOMPARE(notice->textFormat(), Qt::PlainText);
         QCOMPARE(notice->text(), QStringLiteral("<b>1.02</b> & more"));
@@ -203,7 +209,7 @@ private slots:
 
     void null_note_shows_an_empty_notice() {
         testdb::reset_rows({{1, newer, std::nullopt, std::nullopt}});
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         QVERIFY(w.visible_setting(names::notice));
         QCOMPARE(w.text(names::notice), "");
         QCOMPARE(to_qstring(w.caption()), caption(newer));
@@ -261,7 +267,7 @@ private slots:
         QFETCH(QString, opened);
         testdb::reset_rows({{1, newer, new_version_note, address}});
         UrlCatcher catcher;
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         press_notice(w);
         press_notice(w);
         if (opened.isEmpty()) {
@@ -287,7 +293,7 @@ private slots:
                                "(1, '" +
                                newer + "', CONCAT('ok', CHAR(0), 'hidden'))"));
         {
-            Window w = open_main_window(test_server());
+            Window w = open_on_test_server();
             QCOMPARE(w.text(names::notice), "ok");
             close_window(w);
         }
@@ -295,7 +301,7 @@ private slots:
                                "INSERT INTO {table} (mark, {ver}, {note}) VALUES (1, '" +
                                newer + "', X'D3FF41')"));
         {
-            Window w = open_main_window(test_server());
+            Window w = open_on_test_server();
             QCOMPARE(w.text(names::notice), "\xEF\xBF\xBD\xEF\xBF\xBD"
                                             "A");
             close_window(w);
@@ -306,7 +312,7 @@ private slots:
                                newer + "', REPEAT('x', " + std::to_string(update::byte_budget) +
                                "))"));
         {
-            Window w = open_main_window(test_server());
+            Window w = open_on_test_server();
             QVERIFY(!w.visible_setting(names::notice));
             QCOMPARE(to_qstring(w.caption()), caption());
             close_window(w);
@@ -362,7 +368,7 @@ private slots:
                                "INSERT INTO {table} (mark, {ver}, {note}, {address}) VALUES (1, '" +
                                newer + "', " + note_sql.toStdString() + ", '" +
                                address.toStdString() + "')"));
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         QVERIFY(w.visible_setting(names::notice));
         QCOMPARE(to_qstring(w.text(names::notice)), shown);
         QCOMPARE(to_qstring(w.tooltip(names::notice)), tooltip);
@@ -409,7 +415,7 @@ private slots:
             "INSERT INTO {table} (mark, {ver}, {note}, {address}) VALUES (1, '" +
             newer + "', X'" + note_hex + "', X'" + address_hex + "')"));
         UrlCatcher catcher;
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         QCOMPARE(to_qstring(w.text(names::notice)), shown);
         QCOMPARE(to_qstring(w.tooltip(names::notice)), shown + QLatin1Char('\n') + opened);
 
@@ -451,7 +457,7 @@ private slots:
         testdb::exec(
             "USE corvalin_1; INSERT INTO calcvideo (mark, ver, note, upaddress) VALUES (1, '" +
             newer + "', '" + note.toStdString() + "', 'https://example.org/dl')");
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         auto* notice = find<QLabel>(w, names::notice);
         QCOMPARE(notice->text(), note);
         QCOMPARE(to_qstring(w.tooltip(names::notice)),
@@ -506,7 +512,7 @@ private slots:
         QFETCH(QString, sql);
         testdb::reset_rows({{1, newer, new_version_note, "https://example.org/q"}});
         testdb::exec(on_server(sql.toStdString()));
-        Window w = open_main_window(test_server());
+        Window w = open_on_test_server();
         QVERIFY(!w.visible_setting(names::notice));
         QCOMPARE(to_qstring(w.caption()), caption());
         close_window(w);
@@ -519,7 +525,7 @@ private slots:
         loopback::Listener listener;
         QElapsedTimer clock;
         clock.start();
-        Window w = load_main_window({"127.0.0.1", listener.port()});
+        Window w = load_main_window({"127.0.0.1", listener.port()}, update::program_bounds());
         const qint64 elapsed = clock.elapsed();
         QVERIFY(w.exists());
         QVERIFY(w.widget()->isVisible());

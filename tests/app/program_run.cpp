@@ -4,6 +4,7 @@
 #include "app/design/names.h"
 #include "app/startup.h"
 #include "picture/jpeg_library.h"
+#include "update/update_check.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -41,7 +42,8 @@ void close_main_window_with_escape() {
 Q_COREAPP_STARTUP_FUNCTION(close_main_window_with_escape)
 
 int main(int argc, char** argv) {
-    const int code = quorvex::run_program(argc, argv);
+    const int code =
+        quorvex::run_program(argc, argv, update::fixed_endpoint(), update::program_bounds());
     std::printf("exit code %d\n", code);
     return code;
 }

@@ -8,6 +8,7 @@
 
 #include "app/ui/window.h"
 #include "tests/app/gui_helpers.h"
+#include "tests/app/threads_at_exit.h"
 
 #include <QApplication>
 #include <QTest>
@@ -35,5 +36,6 @@ inline void fail_test_on_unknown_name(std::string_view window, std::string_view 
             status = QTest::qExec(&test, argc, argv);                                              \
         }                                                                                          \
         quorvex::test::release_stand_ins();                                                        \
+        quorvex::test::let_qt_threads_end();                                                       \
         return status;                                                                             \
     }

@@ -43,7 +43,8 @@ const ControlDesign* control_of(const WindowDesign& design, std::string_view nam
 // --- The program's designs -------------------------------------------------
 
 TEST(ProgramDesigns, MainWindowWithItsHandlersHoldsNoMistake) {
-    const Handlers handlers = main_window_handlers({"127.0.0.1", 1});
+    // Built only: the created handler, and with it the update check, never runs.
+    const Handlers handlers = main_window_handlers({"127.0.0.1", 1}, {});
     ASSERT_FALSE(handlers.clicked.empty());
     ASSERT_FALSE(handlers.pressed.empty());
     EXPECT_EQ(design_mistakes(main_window_design(), names_of(handlers.clicked),

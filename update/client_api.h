@@ -43,6 +43,14 @@ inline constexpr const char* client_api_symbol = "quorvex_client_api";
 
 } // namespace update
 
+// The module exports its table and nothing else: on Windows by dllexport (a
+// DLL that marks one symbol so exports no other), elsewhere by visibility.
+#ifdef _WIN32
+#define QUORVEX_CLIENT_API_EXPORT __declspec(dllexport)
+#else
+#define QUORVEX_CLIENT_API_EXPORT [[gnu::visibility("default")]]
+#endif
+
 extern "C" {
-[[gnu::visibility("default")]] extern const update::ClientApi quorvex_client_api;
+QUORVEX_CLIENT_API_EXPORT extern const update::ClientApi quorvex_client_api;
 }

@@ -20,6 +20,13 @@ struct ClientApi; // update/client_api.h
 // writable by all is passed only when it is sticky, like /tmp). The file
 // must be an ELF shared object that holds every segment its program headers
 // name. Empty when there is no module or it fails any of this.
+//
+// On Windows (client_library_windows.cpp) the module is taken from the folder
+// beside the program alone (client_module::folder), by its full path; it is
+// held open, so that no one may write, rename or remove it, from its check
+// until the end of the process, and must be a 64-bit DLL that holds every
+// section its headers name. Its own DLLs come from its folder and the
+// system's only.
 std::string client_module_path();
 
 // The library's functions, loaded on the first call from the very file

@@ -1,6 +1,6 @@
-// The sockets of the update check, over the system's own interface. This is
-// the one part of update/ that is written for one kind of system
-// (net_posix.cpp); the relay and the session use nothing else of it.
+// The sockets of the update check, over the system's own interface, written
+// once for each kind of system (net_posix.cpp, net_win.cpp); the relay and the
+// session use nothing else of them.
 #pragma once
 
 #include "update/endpoint.h"
@@ -70,9 +70,11 @@ struct ListenerAddress {
 };
 
 // A listener that only the client library of this process is to reach, for
-// exactly one connection. On this system a local (Unix) socket, in a folder
-// of its own that only this user may enter; both are removed as soon as the
-// library's connection is taken, and in any case when the listener closes.
+// exactly one connection. On a POSIX system a local (Unix) socket, in a
+// folder of its own that only this user may enter; both are removed as soon
+// as the library's connection is taken, and in any case when the listener
+// closes. On Windows a TCP port on 127.0.0.1 that no other program may bind,
+// closed as soon as the library's connection is taken (net_win.cpp).
 class PrivateListener {
 public:
     PrivateListener() = default;
@@ -102,7 +104,7 @@ public:
 private:
     Socket socket_ = no_socket;
     ListenerAddress address_;
-    std::string path_;   // the socket's name in the file system, while it has one
+    std::string path_;   // the socket's name in the file system, while it has one (POSIX)
     std::string folder_; // its folder, likewise
 };
 

@@ -22,7 +22,11 @@ constexpr unsigned io_timeout_seconds = 3;
 // repeated before the call is given up as stuck.
 constexpr int max_forced_timeouts = 64;
 // A path under which no file can exist: the library looks for plugins there.
+#ifdef _WIN32
+constexpr const char* no_plugin_directory = "NUL"; // the null device of every folder
+#else
 constexpr const char* no_plugin_directory = "/dev/null";
+#endif
 
 // The library's calls, through its non-blocking interface: each call is
 // started, then continued whenever the relay has let through what it waits

@@ -24,11 +24,18 @@ bool is_digit(char c) {
 // out of range: it gives ±HUGE_VAL for overflow and the nearest value for
 // underflow, as the C library's reading of a number does.
 double read_out_of_range(const char* first, const char* last) {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string text(first, last);
+#ifdef _WIN32
+    static localeinfo_struct* const c_locale = _create_locale(LC_ALL, "C");
+    if (c_locale == nullptr)
+        return 0.0;
+    return _strtod_l(text.c_str(), nullptr, c_locale);
+#else
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     if (c_locale == static_cast<locale_t>(nullptr))
         return 0.0;
     return strtod_l(text.c_str(), nullptr, c_locale);
+#endif
 }
 
 } // namespace

@@ -31,6 +31,7 @@ namespace {
     throw std::runtime_error(message);
 }
 
+#ifndef _WIN32
 std::string socket_path() {
     std::ifstream in(directory() + "/socket");
     std::string path;
@@ -38,12 +39,35 @@ std::string socket_path() {
         return directory() + "/sock";
     return path;
 }
+#endif
 
 struct Closer {
     void operator()(MYSQL* mysql) const { mysql_close(mysql); }
 };
 using Connection = std::unique_ptr<MYSQL, Closer>;
 
+#ifdef _WIN32
+// Windows reaches no Unix socket: the administrator over TCP, with the
+// password the server's start left for the tests' user alone.
+Connection connect_root() {
+    Connection mysql(mysql_init(nullptr));
+    if (!mysql)
+        fail("mysql_init failed", nullptr);
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_options(mysql.get(), MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_options(mysql.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    std::ifstream in(directory() + "/admin-password");
+    std::string password;
+    if (!std::getline(in, password) || password.empty())
+        fail("no admin-password in " + directory() +
+                 " (run the tests through ctest, whose fixture update_db starts the server)",
+             nullptr);
+    if (mysql_real_connect(mysql.get(), "127.0.0.1", "tests_admin", password.c_str(), nullptr,
+                           port(), nullptr, CLIENT_MULTI_STATEMENTS) == nullptr)
+        fail("cannot log in as tests_admin over TCP", mysql.get());
+    return mysql;
+}
+#else
 // A root session over the private socket, UTF-8, several statements a query.
 Connection connect_root() {
     Connection mysql(mysql_init(nullptr));
@@ -61,6 +85,7 @@ Connection connect_root() {
     }
     return mysql;
 }
+#endif
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,7 +9,14 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <iconv.h>
+#include <string_view>
+#endif
 
 namespace {
 
@@ -130,7 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Encoded{"LeadByteThenAscii", "\xD3 x", "\xEF\xBF\xBD x"},
                       Encoded{"CutOffAtEnd", "ab\xD3", "ab\xEF\xBF\xBD"},
                       Encoded{"CutOffFourByte", "\x81\x30\x81", "\xEF\xBF\xBD"},
-                      Encoded{"OnlyInvalid", "\x80\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
+                      Encoded{"OnlyInvalid", "\x80\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      // The edges of the four-byte ranges, and two-byte codes
+                      // beyond the Basic Multilingual Plane.
+                      Encoded{"LastFourByteOfTheBmp", "\x84\x31\xA4\x39", "\xEF\xBF\xBF"},
+                      Encoded{"PastTheBmpRange", "\x84\x31\xA5\x30x",
+                              "\xEF\xBF\xBD"
+                              "1\xEF\xBF\xBD"},
+                      Encoded{"FirstSupplementary", "\x90\x30\x81\x30", "\xF0\x90\x80\x80"},
+                      Encoded{"LastSupplementary", "\xE3\x32\x9A\x35", "\xF4\x8F\xBF\xBF"},
+                      Encoded{"TwoByteSupplementary", "\xFE\x51", "\xF0\xA0\x82\x87"},
+                      Encoded{"EuroSign", "\xA2\xE3", "€"},
+                      // Three bytes that begin a four-byte sequence cut off
+                      // by the end: one replacement for all of them.
+                      Encoded{"CutOffFourByteOfInvalidThird", "a\x81\x30\x41", "a\xEF\xBF\xBD"},
+                      Encoded{"FourByteWithInvalidThird", "\x81\x30\x41\x30",
+                              "\xEF\xBF\xBD\x30\x41\x30"}),
     [](const ::testing::TestParamInfo<Encoded>& info) { return std::string(info.param.name); });
 
 TEST(Gb2312ToUtf8Large, EveryByteOfAMegabyteOfInvalidBytesIsReplaced) {
@@ -139,5 +161,93 @@ TEST(Gb2312ToUtf8Large, EveryByteOfAMegabyteOfInvalidBytesIsReplaced) {
     ASSERT_EQ(utf8.size(), invalid.size() * 3);
     EXPECT_EQ(utf8.substr(utf8.size() - 3), "\xEF\xBF\xBD");
 }
+
+#ifndef _WIN32
+// The decoding table against the system's converter it was made from, read
+// the way the check once read every note (iconv, an invalid byte replaced
+// and skipped, a cut-off sequence replaced and the rest dropped).
+class SystemConverter {
+public:
+    SystemConverter() : cd_(iconv_open("UTF-8", "GB18030")) {}
+    ~SystemConverter() {
+        if (usable())
+            iconv_close(cd_);
+    }
+    SystemConverter(const SystemConverter&) = delete;
+    SystemConverter& operator=(const SystemConverter&) = delete;
+    bool usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    std::string decode(const std::string& text) {
+        std::string bytes = text;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string out(bytes.size() * 4 + 8, '\0');
+        char* in = bytes.data();
+        std::size_t in_left = bytes.size();
+        char* to = out.data();
+        std::size_t to_left = out.size();
+        while (in_left > 0) {
+            if (iconv(cd_, &in, &in_left, &to, &to_left) != static_cast<std::size_t>(-1))
+                break;
+            const int error = errno;
+            for (const char byte : std::string_view("\xEF\xBF\xBD"))
+                *to++ = byte;
+            to_left -= 3;
+            if (error != EILSEQ)
+                break;
+            ++in;
+            --in_left;
+        }
+        out.resize(out.size() - to_left);
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+TEST(Gb2312ToUtf8Table, AgreesWithTheSystemConverter) {
+    SystemConverter iconv_reference;
+    ASSERT_TRUE(iconv_reference.usable()) << "this system's iconv has no GB18030";
+    int differences = 0;
+    const auto check = [&](const std::string& bytes) {
+        const std::string expected = iconv_reference.decode(bytes);
+        if (update::gb2312_to_utf8(bytes) != expected && ++differences <= 10)
+            ADD_FAILURE() << "differs from iconv for " << ::testing::PrintToString(bytes);
+    };
+    // Every text of one and two bytes.
+    for (int a = 0; a < 256; ++a) {
+        check(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b)
+            check({static_cast<char>(a), static_cast<char>(b)});
+    }
+    // Four-byte sequences around every range of the first byte (the Basic
+    // Multilingual Plane's, the gap, the supplementary planes', beyond),
+    // whole, with a byte out of range, and cut off.
+    for (const int first : {0x81, 0x82, 0x84, 0x85, 0x8F, 0x90, 0x91, 0xE3, 0xE4, 0xFE}) {
+        for (int second = 0x2F; second <= 0x3A; ++second) {
+            for (int third = 0x80; third <= 0xFF; ++third) {
+                for (int fourth = 0x2F; fourth <= 0x3A; ++fourth)
+                    check({static_cast<char>(first), static_cast<char>(second),
+                           static_cast<char>(third), static_cast<char>(fourth)});
+                check({static_cast<char>(first), static_cast<char>(second),
+                       static_cast<char>(third)});
+            }
+        }
+    }
+    // Texts of the bytes that matter, mixed (a fixed sequence: the same on
+    // every run).
+    const std::string alphabet = "a0\x30\x39\x3A\x40\x7F\x80\x81\x84\x90\xA1\xD3\xE3\xFE\xFF";
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(1, 12);
+    for (int i = 0; i < 200'000; ++i) {
+        std::string text(static_cast<std::size_t>(length(random)), '\0');
+        for (char& c : text)
+            c = alphabet[pick(random)];
+        check(text);
+    }
+    EXPECT_EQ(differences, 0);
+}
+#endif
 
 } // namespace

@@ -8,7 +8,14 @@ namespace quorvex {
 namespace {
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: GCC 12 at -O3 (the Windows build) warns of a
+    // restrict overlap in '"' + std::string, a known false alarm.
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
 }
 
 class Mistakes {

@@ -1,8 +1,11 @@
 #include "app/desktop/text_colours.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +63,41 @@ private:
     QLabel* label_;
 };
 
+// The styles that draw some parts in the system's light theme, whatever the
+// palette says.
+bool draws_its_own_light_theme(const QStyle* style) {
+    return style != nullptr && style->name().compare(u"windowsvista", Qt::CaseInsensitive) == 0;
+}
+
+class DarkPaletteStyle : public QObject {
+public:
+    DarkPaletteStyle() : QObject(qApp) { apply(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp && !applying_) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        applying_ = true;
+        const bool dark = is_dark(QApplication::palette());
+        if (dark && draws_its_own_light_theme(QApplication::style())) {
+            own_theme_ = QApplication::style()->name();
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        } else if (!dark && !own_theme_.isEmpty()) {
+            QApplication::setStyle(QStyleFactory::create(own_theme_));
+            own_theme_.clear();
+        }
+        applying_ = false;
+    }
+
+    QString own_theme_; // the style given way to Fusion, while the palette is dark
+    bool applying_ = false;
+};
+
 } // namespace
 
 double relative_luminance(const QColor& colour) {
@@ -95,6 +133,13 @@ QColor red_text(const QPalette& palette) {
 
 void follow_palette_in_red(QLabel* label) {
     label->installEventFilter(new RedFollower(label));
+}
+
+void keep_dark_palettes_readable() {
+    [[maybe_unused]] static const bool installed = [] {
+        qApp->installEventFilter(new DarkPaletteStyle);
+        return true;
+    }();
 }
 
 } // namespace quorvex

@@ -30,4 +30,14 @@ QColor red_text(const QPalette& palette);
 // after every palette change.
 void follow_palette_in_red(QLabel* label);
 
+// Keeps every window drawn in the application's palette, now and after every
+// change of it: a style that paints parts in the system's own light theme
+// whatever the palette (Windows' default, "windowsvista": tab pages, buttons,
+// lists) gives way to Fusion while the palette is dark, and comes back when
+// it is light again, so that light text never lands on a white page. Other
+// styles (Fusion, which Linux desktops without a theme of their own use) are
+// left as they are. Installed once for the application; later calls do
+// nothing.
+void keep_dark_palettes_readable();
+
 } // namespace quorvex

@@ -341,6 +341,7 @@ void help_texts_last(const WindowDesign& design, const Built& controls) {
 
 QWidget* build_window(const WindowDesign& design, const Handlers& handlers) {
     tell_focus_before_caret();
+    keep_dark_palettes_readable();
     auto* window = new DesignWindow(design.client_width, design.client_height);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(to_qstring(design.name));

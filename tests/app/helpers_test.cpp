@@ -6,12 +6,9 @@
 #include "tests/app/test_main.h"
 
 #include <QComboBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
-
-#include <cstdio>
-#include <string>
-
-#include <sys/wait.h>
 
 using namespace quorvex;
 using namespace quorvex::test;
@@ -25,20 +22,26 @@ struct ProbeRun {
 
 // Runs the probe (all its functions, or one), output and errors together.
 ProbeRun run_probe(const QString& function = {}) {
-    const std::string command = "'" QUORVEX_HELPERS_PROBE "' " + function.toStdString() + " 2>&1";
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    // Qt on Windows sends its messages to the debugger unless told otherwise.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    probe.setProcessEnvironment(environment);
+    QStringList arguments;
+    if (!function.isEmpty()) {
+        arguments << function;
+    }
+    probe.start(QStringLiteral(QUORVEX_HELPERS_PROBE), arguments);
     ProbeRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    if (!probe.waitForFinished(60000)) {
+        probe.kill();
+        probe.waitForFinished();
+        run.output = QStringLiteral("the probe did not end within 60 s: ") + probe.errorString();
         return run;
     }
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    run.exit_code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = QString::fromStdString(output);
+    run.output = QString::fromUtf8(probe.readAll());
+    run.exit_code = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
     return run;
 }
 

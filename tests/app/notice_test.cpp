@@ -26,8 +26,6 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include <iconv.h>
-
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -77,28 +75,6 @@ std::string on_server(std::string sql) {
         }
     }
     return sql;
-}
-
-// The text in GB18030, the superset of GB2312 the notice is read in (it holds
-// every character), as hex digits for an SQL literal X'...'.
-std::string gb18030_hex(const QString& text) {
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4 + 4, '\0');
-    iconv_t cd = iconv_open("GB18030", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return {};
-    }
-    char* from = in.data();
-    std::size_t from_left = static_cast<std::size_t>(in.size());
-    char* to = out.data();
-    std::size_t to_left = static_cast<std::size_t>(out.size());
-    const std::size_t done = iconv(cd, &from, &from_left, &to, &to_left);
-    iconv_close(cd);
-    if (done == static_cast<std::size_t>(-1)) {
-        return {};
-    }
-    out.truncate(out.size() - static_cast<qsizetype>(to_left));
-    return out.toHex().toStdString();
 }
 
 // GB2312 bytes of "有新版本" as the server stores them.
@@ -381,34 +357,47 @@ private slots:
     // is shown whole as a left-to-right paragraph of its own, so that nothing
     // in the note can reorder it.
     void bidi_controls_never_reorder_the_address_data() {
-        QTest::addColumn<QString>("note");
-        QTest::addColumn<QString>("address");
+        // The note and the address as the server stores them: GB18030 (the
+        // superset of GB2312 the notice is read in, which holds every
+        // character), as hex digits for an SQL literal X'...'.
+        QTest::addColumn<QString>("note_gb18030");
+        QTest::addColumn<QString>("address_gb18030");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("opened");
+        // "有新版本\u202E", "https://evil.example/#moc.elpmaxe.www//:sptth"
         QTest::newRow("unfinished override in the note")
-            << QStringLiteral("有新版本\u202E") << "https://evil.example/#moc.elpmaxe.www//:sptth"
+            << "D3D0D0C2B0E6B1BE8136A731"
+            << "68747470733A2F2F6576696C2E6578616D706C652F236D6F632E656C706D6178652E7777772F2F3A"
+               "7370747468"
             << "有新版本"
             << "https://evil.example/#moc.elpmaxe.www//:sptth";
+        // "有新版本", "https://example.org/\u202Eexe.gpj"
         QTest::newRow("override in the address")
-            << "有新版本" << QStringLiteral("https://example.org/\u202Eexe.gpj") << "有新版本"
+            << "D3D0D0C2B0E6B1BE"
+            << "68747470733A2F2F6578616D706C652E6F72672F8136A7316578652E67706A"
+            << "有新版本"
             << "https://example.org/exe.gpj";
+        // "a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i\u200Ej\u200Fk\u061Cl",
+        // "https://\u2067example.org/\u2069dl"
         QTest::newRow("every kind")
-            << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i"
-                              "\u200Ej\u200Fk\u061Cl")
-            << QStringLiteral("https://\u2067example.org/\u2069dl") << "abcdefghijkl"
+            << "618136A637628136A638638136A639648136A730658136AC32668136AC33678136AC34688136AC3569"
+               "8136A5306A8136A5316B813182386C"
+            << "68747470733A2F2F8136AC336578616D706C652E6F72672F8136AC35646C"
+            << "abcdefghijkl"
             << "https://example.org/dl";
+        // "גרסה חדשה", "https://example.org/dl"
         QTest::newRow("right-to-left note")
-            << QStringLiteral("גרסה חדשה") << "https://example.org/dl"
-            << QStringLiteral("גרסה חדשה") << "https://example.org/dl";
+            << "8130F9348130FB368130FA398130F936208130F9398130F9358130FB378130F936"
+            << "68747470733A2F2F6578616D706C652E6F72672F646C" << QStringLiteral("גרסה חדשה")
+            << "https://example.org/dl";
     }
     void bidi_controls_never_reorder_the_address() {
-        QFETCH(QString, note);
-        QFETCH(QString, address);
+        QFETCH(QString, note_gb18030);
+        QFETCH(QString, address_gb18030);
         QFETCH(QString, shown);
         QFETCH(QString, opened);
-        const std::string note_hex = gb18030_hex(note);
-        const std::string address_hex = gb18030_hex(address);
-        QVERIFY(!note_hex.empty() && !address_hex.empty());
+        const std::string note_hex = note_gb18030.toStdString();
+        const std::string address_hex = address_gb18030.toStdString();
         testdb::restore_standard();
         testdb::exec(on_server(
             "USE {database}; ALTER TABLE {table} MODIFY {note} BLOB, MODIFY {address} BLOB;"

@@ -16,6 +16,11 @@ target_compile_options(quorvex_common INTERFACE
 target_compile_definitions(quorvex_common INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
     QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+# Windows: no link time in the PE header (mingw's ld writes one by default),
+# so the same sources give the same executables and DLLs.
+if(WIN32)
+    target_link_options(quorvex_common INTERFACE -Wl,--no-insert-timestamp)
+endif()
 
 # quorvex_add_library(<name> <sources>... [QT])
 # A static library of the project with the shared settings. Qt's code

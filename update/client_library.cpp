@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 // The most program headers a module may have; the linker writes about ten.
 constexpr unsigned max_program_headers = 64;
 
-// Environment settings with which the client library loads plugins of their
-// naming while it initialises, before any option of the session applies.
-constexpr const char* plugin_variables[] = {"LIBMYSQL_PLUGINS", "LIBMYSQL_PLUGIN_DIR",
-                                            "MARIADB_PLUGIN_DIR"};
-
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}

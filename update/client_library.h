@@ -7,6 +7,12 @@ namespace update {
 
 struct ClientApi; // update/client_api.h
 
+// Environment settings with which the client library loads plugins of their
+// naming while it initialises, before any option of the session applies;
+// client_api() clears them on every system.
+inline constexpr const char* plugin_variables[] = {"LIBMYSQL_PLUGINS", "LIBMYSQL_PLUGIN_DIR",
+                                                   "MARIADB_PLUGIN_DIR"};
+
 // Where the client module is for the running executable: the installed
 // program takes it from the installed library directory only; a program in
 // a build tree (the program, its tests and benchmarks, one or two folders

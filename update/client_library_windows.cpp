@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 // The most sections a module may have; the linker writes about a dozen.
 constexpr unsigned max_sections = 96;
 
-// Environment settings with which the client library loads plugins of their
-// naming while it initialises, before any option of the session applies.
-constexpr const char* plugin_variables[] = {"LIBMYSQL_PLUGINS", "LIBMYSQL_PLUGIN_DIR",
-                                            "MARIADB_PLUGIN_DIR"};
-
 fs::path program_file() {
     std::wstring file(MAX_PATH, L'\0');
     for (;;) {

@@ -16,6 +16,7 @@
 #include "tests/support/loopback.h"
 #include "tests/support/network_path.h"
 #include "tests/support/print_by_name.h"
+#include "tests/support/round_trips.h"
 #include "tests/support/test_db.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ namespace {
 
 // GoogleTest finds it beside the rows (argument-dependent lookup).
 using quorvex::test::PrintTo; // NOLINT(misc-unused-using-decls)
+using quorvex::test::round_trips;
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
@@ -75,15 +77,6 @@ milliseconds undelayed(netpath::Delayer& delayer) {
     delayer.set_one_way(0ms);
     const milliseconds first = timed_check().took;
     return std::min(first, timed_check().took);
-}
-
-// The round trips in `took` beyond `base`, printed for the test's log too.
-long round_trips(milliseconds took, milliseconds base, milliseconds round_trip) {
-    const long count = std::lround(static_cast<double>((took - base).count()) /
-                                   static_cast<double>(round_trip.count()));
-    std::cout << "round trip " << round_trip.count() << " ms: took " << took.count() << " ms, "
-              << base.count() << " ms without delay: " << count << " round trips\n";
-    return count;
 }
 
 // ------------------------------------------------------------ refused at once

@@ -13,6 +13,8 @@
 //                                        undelayed path, and no test runs
 #include "update/update_check.h"
 
+#include "tests/support/round_trips.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ void PrintTo(const Latest& latest, std::ostream* os) {
 
 namespace {
 
+using quorvex::test::round_trips;
 using std::chrono::milliseconds;
 using update::Latest;
 
@@ -59,14 +62,6 @@ Timed timed_check(const update::Endpoint& endpoint) {
 milliseconds from_environment(const char* name) {
     const char* text = std::getenv(name);
     return milliseconds(text == nullptr ? 0 : std::atol(text));
-}
-
-long round_trips(milliseconds took, milliseconds base, milliseconds round_trip) {
-    const long count = std::lround(static_cast<double>((took - base).count()) /
-                                   static_cast<double>(round_trip.count()));
-    std::cout << "round trip " << round_trip.count() << " ms: took " << took.count() << " ms, "
-              << base.count() << " ms without delay: " << count << " round trips\n";
-    return count;
 }
 
 // The fastest of `runs` checks after a first one, which loads the client

@@ -1,5 +1,7 @@
 #include "app/ui/window_and_tabs.h"
 
+#include "app/desktop/fixed_frame.h"
+
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QStackedWidget>
@@ -33,9 +35,7 @@ QAccessibleInterface* window_accessible(const QString&, QObject* object) {
 } // namespace
 
 DesignWindow::DesignWindow(int client_width, int client_height)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint) {
+    : QWidget(nullptr, fixed_frame_flags()) {
     [[maybe_unused]] static const bool announced_as_windows = [] {
         QAccessible::installFactory(window_accessible);
         return true;

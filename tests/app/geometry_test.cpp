@@ -1,7 +1,8 @@
 // Where the windows appear: the outer frame centred on the primary screen,
 // without a jump once the window manager has framed the window, and every
-// frame inside the screen's available area. Run under a window manager
-// (tests/app/with_openbox) and at scale factor 2 as well.
+// frame inside the screen's available area; and that the frame offers no
+// resizing. Run under a window manager (tests/app/with_openbox) and at scale
+// factor 2 as well.
 #include "app/design/names.h"
 #include "tests/app/gui_helpers.h"
 #include "tests/app/modal_helpers.h"
@@ -11,11 +12,16 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMoveEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace quorvex;
 using namespace quorvex::test;
@@ -72,6 +78,60 @@ QString describe(const QRect& frame, const QRect& area) {
         .arg(area.y())
         .arg(area.width())
         .arg(area.height());
+}
+
+// What the window's frame gets wrong: it must offer moving, minimizing and
+// closing, and neither resizing nor maximizing. On Windows the system acts
+// on the window's style (and Wine hands it on to the X window manager): a
+// sizing border (WS_THICKFRAME) or a maximize box would offer them. Under X
+// the window manager tells what it offers (_NET_WM_ALLOWED_ACTIONS).
+QStringList frame_problems(QWidget* window) {
+    QStringList problems;
+#ifdef Q_OS_WIN
+    if (QGuiApplication::platformName() == u"windows") {
+        const auto style = static_cast<unsigned long>(
+            GetWindowLongPtrW(reinterpret_cast<HWND>(window->winId()), GWL_STYLE));
+        const struct {
+            unsigned long bits;
+            bool wanted;
+            const char* name;
+        } expected[] = {{WS_CAPTION, true, "WS_CAPTION"},
+                        {WS_SYSMENU, true, "WS_SYSMENU"},
+                        {WS_MINIMIZEBOX, true, "WS_MINIMIZEBOX"},
+                        {WS_THICKFRAME, false, "WS_THICKFRAME"},
+                        {WS_MAXIMIZEBOX, false, "WS_MAXIMIZEBOX"}};
+        for (const auto& e : expected) {
+            if (((style & e.bits) == e.bits) != e.wanted) {
+                problems << (e.wanted ? QStringLiteral("lacks ") : QStringLiteral("has ")) +
+                                QLatin1String(e.name);
+            }
+        }
+        return problems;
+    }
+#endif
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0) {
+        return {QStringLiteral("xprop could not read _NET_WM_ALLOWED_ACTIONS")};
+    }
+    // "_NET_WM_ALLOWED_ACTIONS(ATOM) = _NET_WM_ACTION_MOVE, ..."
+    const QString reply = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const QStringList actions =
+        reply.section(QLatin1Char('='), 1).trimmed().split(QStringLiteral(", "));
+    for (const char* offered : {"MOVE", "MINIMIZE", "CLOSE"}) {
+        const QString action = QStringLiteral("_NET_WM_ACTION_") + QLatin1String(offered);
+        if (!actions.contains(action)) {
+            problems << QStringLiteral("no %1: %2").arg(action, reply);
+        }
+    }
+    for (const char* refused : {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}) {
+        const QString action = QStringLiteral("_NET_WM_ACTION_") + QLatin1String(refused);
+        if (actions.contains(action)) {
+            problems << QStringLiteral("%1 offered: %2").arg(action, reply);
+        }
+    }
+    return problems;
 }
 
 } // namespace
@@ -153,6 +213,29 @@ private slots:
             QVERIFY(std::abs(picture.width() * 400 - picture.height() * 650) <= 650);
         }
         close_window(w);
+    }
+
+    // Both windows can be moved, minimized and closed, but neither resized
+    // nor maximized.
+    void frames_offer_no_resizing() {
+        const QString platform = QGuiApplication::platformName();
+        if (platform != u"windows" && !(platform == u"xcb" && window_manager_runs())) {
+            QSKIP("no frame to examine: offscreen, or X without a window manager");
+        }
+        Window w = open_main_window();
+        settle(w.widget());
+        const QStringList main = frame_problems(w.widget());
+        w.set_current_page(names::tabs, names::help_page);
+        QStringList support{QStringLiteral("not examined")};
+        const WhenModal on_support([&](QWidget* window) {
+            settle(window);
+            support = frame_problems(window);
+            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        });
+        click(find(w, names::support_button));
+        close_window(w);
+        QVERIFY2(main.isEmpty(), qPrintable(main.join(QStringLiteral("; "))));
+        QVERIFY2(support.isEmpty(), qPrintable(support.join(QStringLiteral("; "))));
     }
 };
 

@@ -35,7 +35,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 } // namespace
 
 int main() {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = window_procedure;
     window_class.hInstance = instance;
@@ -43,9 +43,9 @@ int main() {
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = L"empty_window";
     RegisterClassW(&window_class);
-    const HWND window = CreateWindowExW(0, window_class.lpszClassName, L"Quorvex",
-                                        WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 376, 280,
-                                        nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, window_class.lpszClassName, L"Quorvex", WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 376, 280, nullptr, nullptr,
+                                  instance, nullptr);
     if (window == nullptr) {
         return 1;
     }

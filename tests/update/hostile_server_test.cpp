@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -26,11 +27,11 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -58,19 +59,21 @@ update::Endpoint at(const ScriptedServer& server) {
     return {"127.0.0.1", server.port()};
 }
 
-// True when a file whose path holds `part` is mapped into this process.
 bool mapped(std::string_view part) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find(part) != std::string::npos)
-            return true;
-    }
-    return false;
+    return peak_memory::loaded(part);
 }
 
 bool plugin_file_loaded() {
     return mapped("/plugin/");
+}
+
+// Starts a new memory peak; false where the system cannot (Windows keeps one
+// peak for the whole process, so there the memory bound goes unchecked and
+// the time and the answer alone are).
+bool memory_peak_started() {
+    const bool started = peak_memory::reset();
+    EXPECT_TRUE(started || !peak_memory::resettable) << "cannot start a new memory peak";
+    return started;
 }
 
 // A server that answers the check with one row of version 1.02 and waits
@@ -229,7 +232,7 @@ TEST_P(RowFlood, EndsByTheDeadlineWithinTheMemoryBound) {
                                      start + deadline + 100ms, start + deadline + 1s);
     });
 
-    ASSERT_TRUE(peak_memory::reset());
+    const bool measured = memory_peak_started();
     const std::size_t before = peak_memory::kib();
     update::AnswerReader reader;
     const bool complete = update::read_update_table(at(server), start + deadline, c.budget, reader);
@@ -246,7 +249,7 @@ TEST_P(RowFlood, EndsByTheDeadlineWithinTheMemoryBound) {
     if (c.ends_before_the_deadline) {
         EXPECT_LT(elapsed, deadline);
     }
-    if (c.memory_bounded) {
+    if (c.memory_bounded && measured) {
         EXPECT_LT(peak - before, kMemoryMarginKib) << "peak grew from " << before << " KiB";
     }
 }
@@ -281,7 +284,7 @@ TEST_P(OverBudget, FailsSilentlyAtOnce) {
         if (auto sequence = loopback::answer_up_to_rows(conn, loopback::update_columns()))
             loopback::send_big_note(conn, *sequence, c.note_bytes, c.rows);
     });
-    ASSERT_TRUE(peak_memory::reset());
+    const bool measured = memory_peak_started();
     const std::size_t before = peak_memory::kib();
     const auto start = Clock::now();
     const update::Latest latest = update::fetch_latest(at(server));
@@ -290,7 +293,9 @@ TEST_P(OverBudget, FailsSilentlyAtOnce) {
 
     EXPECT_EQ(latest, update::Latest{});
     EXPECT_LT(elapsed, update::check_deadline) << "the deadline ended the check, not the budget";
-    EXPECT_LT(peak - before, kMemoryMarginKib);
+    if (measured) {
+        EXPECT_LT(peak - before, kMemoryMarginKib);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OverBudget,
@@ -571,13 +576,13 @@ TEST(OnDemandDeathTest, LibraryIsLoadedOnlyOnceAServerAnswers) {
 // library's goes to the session's private listener.
 TEST(OneConnection, TheServerSeesExactlyOne) {
     loopback::Listener listener;
-    std::optional<int> second;
+    std::optional<loopback::Socket> second;
     std::thread server([&] {
-        const int fd = listener.accept(3s);
-        if (fd < 0)
+        const loopback::Socket socket = listener.accept(3s);
+        if (socket == update::net::no_socket)
             return;
         {
-            Connection conn(fd);
+            Connection conn(socket);
             answer_newer(conn);
         }
         second = listener.accept(500ms);
@@ -587,10 +592,31 @@ TEST(OneConnection, TheServerSeesExactlyOne) {
 
     EXPECT_EQ(latest, kNewer);
     ASSERT_TRUE(second.has_value()) << "the server saw no connection";
-    EXPECT_EQ(*second, -1) << "the server saw a second connection";
-    if (*second >= 0)
-        ::close(*second);
+    EXPECT_EQ(*second, update::net::no_socket) << "the server saw a second connection";
+    update::net::close(*second);
 }
+
+#ifdef _WIN32
+
+// On Windows the private listener is a TCP port on 127.0.0.1, which every
+// program and user of the machine can reach: its own tests are in
+// net_windows_test.cpp.
+constexpr const char* kNoLocalListener =
+    "the private listener on Windows is a TCP port (net_windows_test.cpp)";
+TEST(PrivateListener, AStrangerIsRefused) {
+    GTEST_SKIP() << kNoLocalListener << ": a stranger there is refused by accept_from";
+}
+TEST(PrivateListener, OnlyThisProcessIsTaken) {
+    GTEST_SKIP() << kNoLocalListener << ": it tells the library's socket apart, not the process";
+}
+TEST(PrivateListener, AnotherUserCannotReachIt) {
+    GTEST_SKIP() << kNoLocalListener << ": every user of the machine can reach it";
+}
+TEST(PrivateListener, IsAPrivateLocalSocketLeftNowhere) {
+    GTEST_SKIP() << kNoLocalListener << ": there is no socket file to leave behind";
+}
+
+#else
 
 // A connection to the private listener as any program on this machine can
 // try it; -1 when it cannot be made. Makes no allocation, so that a forked
@@ -779,5 +805,7 @@ TEST(PrivateListener, IsAPrivateLocalSocketLeftNowhere) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path(), error))
         << "the socket's folder was left behind";
 }
+
+#endif
 
 } // namespace

@@ -202,7 +202,14 @@ std::string eof(std::uint8_t sequence) {
 }
 
 std::string auth_switch(std::uint8_t sequence, std::string_view plugin) {
-    return packet(sequence, "\xFE" + std::string(plugin) + '\0' + "abcdefghijklmnopqrst" + '\0');
+    // Piece by piece: GCC 12 at -O3 takes `"..." + std::string` for an
+    // overlapping copy (-Wrestrict, a false alarm; app/design/check.cpp).
+    std::string body = "\xFE";
+    body += plugin;
+    body += '\0';
+    body += "abcdefghijklmnopqrst";
+    body += '\0';
+    return packet(sequence, body);
 }
 
 std::string column(std::uint8_t sequence, std::string_view name) {

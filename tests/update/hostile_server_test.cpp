@@ -15,6 +15,7 @@
 #include "tests/support/peak_memory.h"
 #include "tests/support/print_by_name.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -67,13 +68,32 @@ bool plugin_file_loaded() {
     return mapped("/plugin/");
 }
 
-// Starts a new memory peak; false where the system cannot (Windows keeps one
-// peak for the whole process, so there the memory bound goes unchecked and
-// the time and the answer alone are).
-bool memory_peak_started() {
-    const bool started = peak_memory::reset();
-    EXPECT_TRUE(started || !peak_memory::resettable) << "cannot start a new memory peak";
-    return started;
+// Runs `body` where the process's memory peak starts anew: in this process
+// where the system can start a new one (Linux), else in a process of its
+// own, whose peak is then where it started (Windows keeps one peak for the
+// whole life of a process).
+template <typename Body> void with_new_memory_peak(Body body) {
+    if (peak_memory::resettable) {
+        ASSERT_TRUE(peak_memory::reset()) << "cannot start a new memory peak";
+        body();
+        return;
+    }
+    // The child's failures are told on its standard error, which the
+    // failure message here shows.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::testing::TestPartResultArray failures;
+            {
+                const ::testing::ScopedFakeTestPartResultReporter reporter(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+                body();
+            }
+            for (int i = 0; i < failures.size(); ++i)
+                std::cerr << failures.GetTestPartResult(i) << '\n';
+            std::exit(failures.size() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A server that answers the check with one row of version 1.02 and waits
@@ -232,26 +252,29 @@ TEST_P(RowFlood, EndsByTheDeadlineWithinTheMemoryBound) {
                                      start + deadline + 100ms, start + deadline + 1s);
     });
 
-    const bool measured = memory_peak_started();
-    const std::size_t before = peak_memory::kib();
-    update::AnswerReader reader;
-    const bool complete = update::read_update_table(at(server), start + deadline, c.budget, reader);
-    const auto elapsed = Clock::now() - start;
-    const std::size_t peak = peak_memory::kib();
-    ASSERT_TRUE(server.finished_within(3s));
+    with_new_memory_peak([&] {
+        const std::size_t before = peak_memory::kib();
+        update::AnswerReader reader;
+        const bool complete =
+            update::read_update_table(at(server), start + deadline, c.budget, reader);
+        const auto elapsed = Clock::now() - start;
+        const std::size_t peak = peak_memory::kib();
+        ASSERT_TRUE(server.finished_within(3s));
 
-    EXPECT_FALSE(complete);
-    EXPECT_NE(reader.latest().version, 9.99) << "a row sent after the deadline was used";
-    if (c.late_rows_sent) {
-        EXPECT_GT(late_rows.load(), 0u) << "no row was sent after the deadline";
-    }
-    EXPECT_LT(elapsed, deadline + kLateMargin);
-    if (c.ends_before_the_deadline) {
-        EXPECT_LT(elapsed, deadline);
-    }
-    if (c.memory_bounded && measured) {
-        EXPECT_LT(peak - before, kMemoryMarginKib) << "peak grew from " << before << " KiB";
-    }
+        EXPECT_FALSE(complete);
+        EXPECT_NE(reader.latest().version, 9.99) << "a row sent after the deadline was used";
+        if (c.late_rows_sent) {
+            EXPECT_GT(late_rows.load(), 0u) << "no row was sent after the deadline";
+        }
+        EXPECT_LT(elapsed, deadline + kLateMargin);
+        if (c.ends_before_the_deadline) {
+            EXPECT_LT(elapsed, deadline);
+        }
+        if (c.memory_bounded) {
+            EXPECT_LT(peak - before, kMemoryMarginKib)
+                << "peak grew by " << peak - before << " KiB from " << before << " KiB";
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,18 +307,19 @@ TEST_P(OverBudget, FailsSilentlyAtOnce) {
         if (auto sequence = loopback::answer_up_to_rows(conn, loopback::update_columns()))
             loopback::send_big_note(conn, *sequence, c.note_bytes, c.rows);
     });
-    const bool measured = memory_peak_started();
-    const std::size_t before = peak_memory::kib();
-    const auto start = Clock::now();
-    const update::Latest latest = update::fetch_latest(at(server));
-    const auto elapsed = Clock::now() - start;
-    const std::size_t peak = peak_memory::kib();
+    with_new_memory_peak([&] {
+        const std::size_t before = peak_memory::kib();
+        const auto start = Clock::now();
+        const update::Latest latest = update::fetch_latest(at(server));
+        const auto elapsed = Clock::now() - start;
+        const std::size_t peak = peak_memory::kib();
 
-    EXPECT_EQ(latest, update::Latest{});
-    EXPECT_LT(elapsed, update::check_deadline) << "the deadline ended the check, not the budget";
-    if (measured) {
-        EXPECT_LT(peak - before, kMemoryMarginKib);
-    }
+        EXPECT_EQ(latest, update::Latest{});
+        EXPECT_LT(elapsed, update::check_deadline)
+            << "the deadline ended the check, not the budget";
+        EXPECT_LT(peak - before, kMemoryMarginKib)
+            << "peak grew by " << peak - before << " KiB from " << before << " KiB";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OverBudget,

@@ -26,7 +26,7 @@ std::size_t kib() {
 bool loaded(std::string_view part) {
     std::string wanted(part);
     std::replace(wanted.begin(), wanted.end(), '\\', '/');
-    const HANDLE process = GetCurrentProcess();
+    HANDLE process = GetCurrentProcess(); // a pseudo handle, never closed
     std::vector<HMODULE> modules(256);
     DWORD needed = 0;
     for (;;) {

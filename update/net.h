@@ -20,6 +20,11 @@ namespace update::net {
 using Socket = std::intptr_t;
 inline constexpr Socket no_socket = -1;
 
+// Makes the system's sockets ready for this process (Winsock, started once
+// and left running; nothing to do on a POSIX system). False when they cannot
+// be. Every call below that makes a socket does it first.
+bool start();
+
 // Begins a TCP connection to the endpoint (a numeric IPv4 address) without
 // waiting. The socket does not block and sends each write at once (whole
 // requests are written at a time). no_socket when it cannot even begin.

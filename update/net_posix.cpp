@@ -34,6 +34,10 @@ bool interrupted_or_busy() {
 
 } // namespace
 
+bool start() {
+    return true;
+}
+
 Socket start_connect(const Endpoint& endpoint) {
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -16,19 +16,9 @@ SOCKET handle(Socket socket) {
     return static_cast<SOCKET>(socket);
 }
 
-// Winsock is started once for the process and left running: the client
-// library starts it for itself as well.
-bool winsock_started() {
-    static const bool started = [] {
-        WSADATA data{};
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return started;
-}
-
 // A TCP socket that does not block and is not handed down to child processes.
 Socket new_tcp_socket() {
-    if (!winsock_started())
+    if (!start())
         return no_socket;
     const SOCKET socket =
         WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
@@ -75,6 +65,16 @@ bool same(const sockaddr_in& a, const sockaddr_in& b) {
 }
 
 } // namespace
+
+// Winsock is started once for the process and left running: the client
+// library starts it for itself as well.
+bool start() {
+    static const bool started = [] {
+        WSADATA data{};
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
 
 Socket start_connect(const Endpoint& endpoint) {
     sockaddr_in address{};

@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
     std::printf("listening on 127.0.0.1:%u\n", listener.port());
     std::fflush(stdout);
     for (;;) {
-        const int fd = listener.accept(1000ms);
-        if (fd >= 0) {
-            loopback::Connection connection(fd);
+        const loopback::Socket socket = listener.accept(1000ms);
+        if (socket != update::net::no_socket) {
+            loopback::Connection connection(socket);
             play(name, connection);
         }
     }

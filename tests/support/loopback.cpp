@@ -1,11 +1,6 @@
 #include "tests/support/loopback.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/loopback_socket.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -20,35 +15,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in loopback_address(unsigned port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
+// Waits up to `wait` for `socket` to be readable (or writable); false when
+// nothing came.
+bool wait_for(Socket socket, bool write, std::chrono::milliseconds wait) {
+    update::net::Watch watch;
+    watch.socket = socket;
+    watch.read = !write;
+    watch.write = write;
+    return update::net::poll({&watch, 1}, wait) &&
+           (watch.readable || watch.writable || watch.failed);
 }
 
-// A socket bound to 127.0.0.1 and its port.
-int bound_socket(unsigned port, unsigned& bound_port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error("loopback: socket failed");
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address = loopback_address(port);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        throw std::runtime_error("loopback: cannot bind 127.0.0.1:" + std::to_string(port));
-    }
-    bound_port = ntohs(address.sin_port);
-    return fd;
-}
-
-int milliseconds_until(Clock::time_point until) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(left, 0));
+std::chrono::milliseconds milliseconds_until(Clock::time_point until) {
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()),
+                    std::chrono::milliseconds(0));
 }
 
 std::string length_encoded(std::string_view text) {
@@ -59,51 +39,50 @@ std::string length_encoded(std::string_view text) {
 
 unsigned unused_port() {
     unsigned port = 0;
-    ::close(bound_socket(0, port));
+    Socket socket = sys::bound_socket(0, port);
+    update::net::close(socket);
     return port;
 }
 
 Listener::Listener(int backlog, unsigned port) {
-    fd_ = bound_socket(port, port_);
-    if (::listen(fd_, backlog) != 0) {
-        ::close(fd_);
+    socket_ = sys::bound_socket(port, port_);
+    if (!sys::listen(socket_, backlog)) {
+        update::net::close(socket_);
         throw std::runtime_error("loopback: cannot listen");
     }
 }
 
 Listener::~Listener() {
-    if (filler_fd_ >= 0)
-        ::close(filler_fd_);
-    ::close(fd_);
+    update::net::close(filler_);
+    update::net::close(socket_);
 }
 
-int Listener::accept(std::chrono::milliseconds wait) {
-    pollfd pfd{fd_, POLLIN, 0};
-    if (::poll(&pfd, 1, static_cast<int>(wait.count())) <= 0)
-        return -1;
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    // As a MariaDB server does: every packet goes out at once.
-    const int yes = 1;
-    if (fd >= 0)
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    return fd;
+Socket Listener::accept(std::chrono::milliseconds wait) {
+    if (!wait_for(socket_, false, wait))
+        return update::net::no_socket;
+    return sys::accept(socket_);
 }
 
 void Listener::fill_backlog() {
-    filler_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback_address(port_);
-    if (filler_fd_ < 0 ||
-        ::connect(filler_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    unsigned filler_port = 0;
+    filler_ = sys::bound_socket(0, filler_port);
+    if (!sys::connect(filler_, port_))
         throw std::runtime_error("loopback: cannot fill the backlog");
 }
 
 Connection::~Connection() {
-    ::close(fd_);
+    update::net::close(socket_);
 }
 
+// The socket may not block (an accepted one does on Windows when its
+// listener does not): a full send buffer is waited out.
 bool Connection::send(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const long sent = update::net::send(socket_, bytes);
+        if (sent == update::net::would_block) {
+            wait_for(socket_, true, std::chrono::milliseconds(1000));
+            continue;
+        }
         if (sent <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -124,11 +103,12 @@ bool Connection::send_repeated(char byte, std::size_t count) {
 
 bool Connection::fill(std::size_t wanted, Clock::time_point until) {
     while (pending_.size() < wanted && !closed_) {
-        pollfd pfd{fd_, POLLIN, 0};
-        if (::poll(&pfd, 1, milliseconds_until(until)) <= 0)
+        if (!wait_for(socket_, false, milliseconds_until(until)))
             return false;
         char buffer[4096];
-        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        const long got = update::net::receive(socket_, buffer, sizeof buffer);
+        if (got == update::net::would_block)
+            continue;
         if (got <= 0)
             closed_ = true;
         else
@@ -222,7 +202,14 @@ std::string eof(std::uint8_t sequence) {
 }
 
 std::string auth_switch(std::uint8_t sequence, std::string_view plugin) {
-    return packet(sequence, "\xFE" + std::string(plugin) + '\0' + "abcdefghijklmnopqrst" + '\0');
+    // Piece by piece: GCC 12 at -O3 takes `"..." + std::string` for an
+    // overlapping copy (-Wrestrict, a false alarm; app/design/check.cpp).
+    std::string body = "\xFE";
+    body += plugin;
+    body += '\0';
+    body += "abcdefghijklmnopqrst";
+    body += '\0';
+    return packet(sequence, body);
 }
 
 std::string column(std::uint8_t sequence, std::string_view name) {
@@ -269,11 +256,11 @@ std::string row(std::uint8_t sequence, const std::vector<std::optional<std::stri
 
 ScriptedServer::ScriptedServer(Script script) {
     thread_ = std::thread([this, script = std::move(script)] {
-        int fd = -1;
-        while (!stopping_ && fd < 0)
-            fd = listener_.accept(std::chrono::milliseconds(20));
-        if (fd >= 0) {
-            Connection connection(fd);
+        Socket socket = update::net::no_socket;
+        while (!stopping_ && socket == update::net::no_socket)
+            socket = listener_.accept(std::chrono::milliseconds(20));
+        if (socket != update::net::no_socket) {
+            Connection connection(socket);
             script(connection, stopping_);
         }
         finished_ = true;

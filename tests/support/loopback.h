@@ -4,6 +4,7 @@
 // std::runtime_error.
 #pragma once
 
+#include "update/net.h"
 #include "update/packets.h"
 
 #include <atomic>
@@ -18,6 +19,9 @@
 
 namespace loopback {
 
+// A socket of the system's, as the update check holds one.
+using Socket = update::net::Socket;
+
 // A port on 127.0.0.1 that was free a moment ago: bound, never listened on,
 // released.
 unsigned unused_port();
@@ -31,25 +35,25 @@ public:
     Listener& operator=(const Listener&) = delete;
 
     unsigned port() const { return port_; }
-    int fd() const { return fd_; }
 
-    // The next connection, or -1 when none came within `wait`.
-    int accept(std::chrono::milliseconds wait);
+    // The next connection, or update::net::no_socket (-1) when none came
+    // within `wait`.
+    Socket accept(std::chrono::milliseconds wait);
 
     // Fills the accept queue with a connection nobody accepts: with a backlog
     // of 0, further connection requests then get no answer.
     void fill_backlog();
 
 private:
-    int fd_ = -1;
-    int filler_fd_ = -1;
+    Socket socket_ = update::net::no_socket;
+    Socket filler_ = update::net::no_socket;
     unsigned port_ = 0;
 };
 
 // One accepted connection, as the server sees it.
 class Connection {
 public:
-    explicit Connection(int fd) : fd_(fd) {}
+    explicit Connection(Socket socket) : socket_(socket) {}
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -75,7 +79,7 @@ public:
 private:
     bool fill(std::size_t wanted, std::chrono::steady_clock::time_point until);
 
-    int fd_;
+    Socket socket_;
     std::string pending_;
     update::PacketFramer framer_; // the client's packets, bodies kept whole
     bool closed_ = false;

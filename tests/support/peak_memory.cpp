@@ -22,4 +22,14 @@ std::size_t kib() {
     return 0;
 }
 
+bool loaded(std::string_view part) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace peak_memory

@@ -15,8 +15,10 @@
 #include "tests/support/peak_memory.h"
 #include "tests/support/print_by_name.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -26,11 +28,11 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -58,19 +60,40 @@ update::Endpoint at(const ScriptedServer& server) {
     return {"127.0.0.1", server.port()};
 }
 
-// True when a file whose path holds `part` is mapped into this process.
 bool mapped(std::string_view part) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find(part) != std::string::npos)
-            return true;
-    }
-    return false;
+    return peak_memory::loaded(part);
 }
 
 bool plugin_file_loaded() {
     return mapped("/plugin/");
+}
+
+// Runs `body` where the process's memory peak starts anew: in this process
+// where the system can start a new one (Linux), else in a process of its
+// own, whose peak is then where it started (Windows keeps one peak for the
+// whole life of a process).
+template <typename Body> void with_new_memory_peak(Body body) {
+    if (peak_memory::resettable) {
+        ASSERT_TRUE(peak_memory::reset()) << "cannot start a new memory peak";
+        body();
+        return;
+    }
+    // The child's failures are told on its standard error, which the
+    // failure message here shows.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::testing::TestPartResultArray failures;
+            {
+                const ::testing::ScopedFakeTestPartResultReporter reporter(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+                body();
+            }
+            for (int i = 0; i < failures.size(); ++i)
+                std::cerr << failures.GetTestPartResult(i) << '\n';
+            std::exit(failures.size() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A server that answers the check with one row of version 1.02 and waits
@@ -229,26 +252,29 @@ TEST_P(RowFlood, EndsByTheDeadlineWithinTheMemoryBound) {
                                      start + deadline + 100ms, start + deadline + 1s);
     });
 
-    ASSERT_TRUE(peak_memory::reset());
-    const std::size_t before = peak_memory::kib();
-    update::AnswerReader reader;
-    const bool complete = update::read_update_table(at(server), start + deadline, c.budget, reader);
-    const auto elapsed = Clock::now() - start;
-    const std::size_t peak = peak_memory::kib();
-    ASSERT_TRUE(server.finished_within(3s));
+    with_new_memory_peak([&] {
+        const std::size_t before = peak_memory::kib();
+        update::AnswerReader reader;
+        const bool complete =
+            update::read_update_table(at(server), start + deadline, c.budget, reader);
+        const auto elapsed = Clock::now() - start;
+        const std::size_t peak = peak_memory::kib();
+        ASSERT_TRUE(server.finished_within(3s));
 
-    EXPECT_FALSE(complete);
-    EXPECT_NE(reader.latest().version, 9.99) << "a row sent after the deadline was used";
-    if (c.late_rows_sent) {
-        EXPECT_GT(late_rows.load(), 0u) << "no row was sent after the deadline";
-    }
-    EXPECT_LT(elapsed, deadline + kLateMargin);
-    if (c.ends_before_the_deadline) {
-        EXPECT_LT(elapsed, deadline);
-    }
-    if (c.memory_bounded) {
-        EXPECT_LT(peak - before, kMemoryMarginKib) << "peak grew from " << before << " KiB";
-    }
+        EXPECT_FALSE(complete);
+        EXPECT_NE(reader.latest().version, 9.99) << "a row sent after the deadline was used";
+        if (c.late_rows_sent) {
+            EXPECT_GT(late_rows.load(), 0u) << "no row was sent after the deadline";
+        }
+        EXPECT_LT(elapsed, deadline + kLateMargin);
+        if (c.ends_before_the_deadline) {
+            EXPECT_LT(elapsed, deadline);
+        }
+        if (c.memory_bounded) {
+            EXPECT_LT(peak - before, kMemoryMarginKib)
+                << "peak grew by " << peak - before << " KiB from " << before << " KiB";
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,16 +307,19 @@ TEST_P(OverBudget, FailsSilentlyAtOnce) {
         if (auto sequence = loopback::answer_up_to_rows(conn, loopback::update_columns()))
             loopback::send_big_note(conn, *sequence, c.note_bytes, c.rows);
     });
-    ASSERT_TRUE(peak_memory::reset());
-    const std::size_t before = peak_memory::kib();
-    const auto start = Clock::now();
-    const update::Latest latest = update::fetch_latest(at(server));
-    const auto elapsed = Clock::now() - start;
-    const std::size_t peak = peak_memory::kib();
+    with_new_memory_peak([&] {
+        const std::size_t before = peak_memory::kib();
+        const auto start = Clock::now();
+        const update::Latest latest = update::fetch_latest(at(server));
+        const auto elapsed = Clock::now() - start;
+        const std::size_t peak = peak_memory::kib();
 
-    EXPECT_EQ(latest, update::Latest{});
-    EXPECT_LT(elapsed, update::check_deadline) << "the deadline ended the check, not the budget";
-    EXPECT_LT(peak - before, kMemoryMarginKib);
+        EXPECT_EQ(latest, update::Latest{});
+        EXPECT_LT(elapsed, update::check_deadline)
+            << "the deadline ended the check, not the budget";
+        EXPECT_LT(peak - before, kMemoryMarginKib)
+            << "peak grew by " << peak - before << " KiB from " << before << " KiB";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OverBudget,
@@ -571,13 +600,13 @@ TEST(OnDemandDeathTest, LibraryIsLoadedOnlyOnceAServerAnswers) {
 // library's goes to the session's private listener.
 TEST(OneConnection, TheServerSeesExactlyOne) {
     loopback::Listener listener;
-    std::optional<int> second;
+    std::optional<loopback::Socket> second;
     std::thread server([&] {
-        const int fd = listener.accept(3s);
-        if (fd < 0)
+        const loopback::Socket socket = listener.accept(3s);
+        if (socket == update::net::no_socket)
             return;
         {
-            Connection conn(fd);
+            Connection conn(socket);
             answer_newer(conn);
         }
         second = listener.accept(500ms);
@@ -587,10 +616,31 @@ TEST(OneConnection, TheServerSeesExactlyOne) {
 
     EXPECT_EQ(latest, kNewer);
     ASSERT_TRUE(second.has_value()) << "the server saw no connection";
-    EXPECT_EQ(*second, -1) << "the server saw a second connection";
-    if (*second >= 0)
-        ::close(*second);
+    EXPECT_EQ(*second, update::net::no_socket) << "the server saw a second connection";
+    update::net::close(*second);
 }
+
+#ifdef _WIN32
+
+// On Windows the private listener is a TCP port on 127.0.0.1, which every
+// program and user of the machine can reach: its own tests are in
+// net_windows_test.cpp.
+constexpr const char* kNoLocalListener =
+    "the private listener on Windows is a TCP port (net_windows_test.cpp)";
+TEST(PrivateListener, AStrangerIsRefused) {
+    GTEST_SKIP() << kNoLocalListener << ": a stranger there is refused by accept_from";
+}
+TEST(PrivateListener, OnlyThisProcessIsTaken) {
+    GTEST_SKIP() << kNoLocalListener << ": it tells the library's socket apart, not the process";
+}
+TEST(PrivateListener, AnotherUserCannotReachIt) {
+    GTEST_SKIP() << kNoLocalListener << ": every user of the machine can reach it";
+}
+TEST(PrivateListener, IsAPrivateLocalSocketLeftNowhere) {
+    GTEST_SKIP() << kNoLocalListener << ": there is no socket file to leave behind";
+}
+
+#else
 
 // A connection to the private listener as any program on this machine can
 // try it; -1 when it cannot be made. Makes no allocation, so that a forked
@@ -779,5 +829,7 @@ TEST(PrivateListener, IsAPrivateLocalSocketLeftNowhere) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path(), error))
         << "the socket's folder was left behind";
 }
+
+#endif
 
 } // namespace

@@ -301,11 +301,11 @@ public:
 
 private:
     bool take(std::chrono::milliseconds wait) {
-        const int fd = listener_.accept(wait);
-        if (fd < 0)
+        loopback::Socket socket = listener_.accept(wait);
+        if (socket == update::net::no_socket)
             return false;
         ++connections_;
-        ::close(fd);
+        update::net::close(socket);
         return true;
     }
 

@@ -1,8 +1,8 @@
-// Windows: the update check's sockets over Winsock (update/net_win.cpp) with
-// the tests' MariaDB server and listeners of the test's own on 127.0.0.1:
-// the private listener takes only the client library's own connection, a
-// refusal that comes after the connection was under way ends the check at
-// once, and a server that drips its greeting is given up at the deadline.
+// Windows: the private listener of the update check (update/net_win.cpp), a
+// TCP port on 127.0.0.1, with the tests' MariaDB server: it takes only the
+// client library's own connection. The check against misbehaving servers
+// (a refusal after the connection was under way, a server that drips or
+// floods) is hostile_server_test.cpp, on every system.
 #include "update/bounds.h"
 #include "update/net.h"
 #include "update/session.h"
@@ -15,7 +15,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -25,9 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Room for a loaded 2-core machine and Wine's slower sockets on top of a bound.
-constexpr auto kLateMargin = 1500ms;
 
 const update::Latest kNewer{1.02, "note", "http://example.com/new"};
 
@@ -71,17 +67,6 @@ sockaddr_in loopback(unsigned port) {
 bool connect_to(const Socket& s, unsigned port) {
     const sockaddr_in address = loopback(port);
     return ::connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-}
-
-// A listener on 127.0.0.1 at a port the system picks.
-unsigned listen_on(const Socket& s, int backlog) {
-    sockaddr_in address = loopback(0);
-    int length = sizeof address;
-    if (::bind(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(s.get(), backlog) != 0 ||
-        ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    return ntohs(address.sin_port);
 }
 
 // What arrives on `s` within `wait`: a byte (its value), 0 for an orderly
@@ -161,67 +146,6 @@ TEST(PrivateListener, TakesTheConnectionOfTheGivenSocketOnly) {
     EXPECT_NE(to_stranger, -2) << "the stranger's connection was left open";
     EXPECT_LE(to_stranger, 0) << "the stranger got the library's bytes";
     update::net::close(accepted);
-}
-
-// Refused after connect() has returned, as on a real network: nothing
-// accepts and the listener's queue is full, so the first SYN goes
-// unanswered; the listener is then closed, and the SYN sent again about a
-// second later is refused. The check ends then (Winsock's poll reports the
-// failed connection), not at its deadline.
-TEST(DeferredRefusal, EndsAsSoonAsTheRefusalArrives) {
-    std::optional<Socket> listener(std::in_place);
-    const unsigned port = listen_on(*listener, 0);
-    ASSERT_NE(port, 0U);
-    Socket filler;
-    ASSERT_TRUE(connect_to(filler, port));
-    std::thread closer([&] {
-        std::this_thread::sleep_for(100ms);
-        listener.reset();
-    });
-    const auto start = Clock::now();
-    const update::Latest latest = update::fetch_latest({"127.0.0.1", port});
-    const auto elapsed = Clock::now() - start;
-    closer.join();
-
-    EXPECT_EQ(latest, update::Latest{});
-    // Not sooner: the refusal really came after the connection was under way.
-    EXPECT_GE(elapsed, 500ms);
-    EXPECT_LT(elapsed, 2500ms);
-}
-
-// The check's own deadline, with a server that keeps every single wait of
-// the library short: the tests' server's greeting passed on one byte every
-// 200 ms. kPromised is the figure the program promises
-// (docs/update-check.md), written here on purpose.
-TEST(CheckDeadline, DrippingServerIsGivenUpAtThePromisedDeadline) {
-    constexpr auto kPromised = 5s;
-    Socket listener;
-    const unsigned port = listen_on(listener, 4);
-    ASSERT_NE(port, 0U);
-    std::atomic<bool> stopping = false;
-    std::thread dripper([&] {
-        Socket client(::accept(listener.get(), nullptr, nullptr));
-        Socket server;
-        if (client.get() == INVALID_SOCKET || !connect_to(server, testdb::port()))
-            return;
-        char greeting[512];
-        const int got = ::recv(server.get(), greeting, sizeof greeting, 0);
-        for (int i = 0; i < got && !stopping; ++i) {
-            if (::send(client.get(), greeting + i, 1, 0) != 1)
-                return;
-            std::this_thread::sleep_for(200ms);
-        }
-    });
-    const auto start = Clock::now();
-    const update::Latest latest = update::fetch_latest({"127.0.0.1", port});
-    const auto elapsed = Clock::now() - start;
-    stopping = true;
-    listener.reset(); // a dripper still waiting to accept stops waiting
-    dripper.join();
-
-    EXPECT_EQ(latest, update::Latest{});
-    EXPECT_GE(elapsed, kPromised - 100ms);
-    EXPECT_LT(elapsed, kPromised + kLateMargin);
 }
 
 } // namespace

@@ -137,6 +137,28 @@ QAccessibleInterface* pressable_label_accessible(const QString&, QObject* object
     return nullptr;
 }
 
+void make_selectable(QLabel* label) {
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
+}
+
+class SelectableOnceShown : public QObject {
+public:
+    explicit SelectableOnceShown(QLabel* label) : QObject(label), label_(label) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            make_selectable(label_);
+            label_->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
 } // namespace
 
 void press_buttons_on_enter(QWidget* window) {
@@ -169,8 +191,15 @@ void text_given(QLabel* label) {
         return;
     }
     label->setProperty(selectable_mark, QVariant());
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFocusPolicy(Qt::StrongFocus);
+    make_selectable(label);
+}
+
+void selectable_once_shown(QLabel* label) {
+    if (label->isVisible()) {
+        make_selectable(label);
+        return;
+    }
+    label->installEventFilter(new SelectableOnceShown(label));
 }
 
 } // namespace quorvex

@@ -25,6 +25,13 @@ void make_key_pressable(QWidget* control, std::function<void()> press);
 // text editing machinery for labels that may never show a result.
 void selectable_once_given_text(QLabel* label);
 
+// A label whose text can be selected and copied as above, and which takes the
+// focus (at its place in the Tab chain), from the first time it is shown. Qt
+// gives a label that is selectable or takes the focus a text document of its
+// own, laid out in the label's font when the window is first shown, hidden
+// pages included; a label on a page not yet shown does without it.
+void selectable_once_shown(QLabel* label);
+
 // Call after the program sets the text of a label: a label marked above and
 // given a text that is not empty becomes selectable, for good.
 void text_given(QLabel* label);

@@ -26,6 +26,7 @@
 
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
@@ -95,8 +96,7 @@ void apply_look(QLabel* label, Look look) {
         label->setWordWrap(true);
         // In the Tab chain, so that a screen reader reaches the formulas
         // whenever the page is shown; they can be selected and copied too.
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setFocusPolicy(Qt::StrongFocus);
+        selectable_once_shown(label);
         label->setAccessibleName(spoken_formula(label->text()));
         // Seven lines in 96 pixels: one pixel smaller than the interface
         // font, so the line spacing of common CJK fonts fits the place.
@@ -316,6 +316,7 @@ private:
 // text (where a caret would show).
 void help_texts_last(const WindowDesign& design, const Built& controls) {
     std::map<QWidget*, QWidget*> last_of_page;
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> not_yet_taking_focus;
     const auto is_help = [](const ControlDesign& c) {
         return c.kind == ControlKind::Label && c.look == Look::Help;
     };
@@ -331,9 +332,16 @@ void help_texts_last(const WindowDesign& design, const Built& controls) {
             continue;
         }
         if (const auto last = last_of_page.find(w->parentWidget()); last != last_of_page.end()) {
+            // Qt orders only controls that take the focus, which a help text
+            // does once shown (selectable_once_shown); its place is kept.
+            not_yet_taking_focus.emplace_back(w, w->focusPolicy());
+            w->setFocusPolicy(Qt::StrongFocus);
             QWidget::setTabOrder(last->second, w);
             last->second = w;
         }
+    }
+    for (const auto& [w, policy] : not_yet_taking_focus) {
+        w->setFocusPolicy(policy);
     }
 }
 

@@ -156,6 +156,26 @@ private slots:
         QCOMPARE(accessible_name(result), QStringLiteral("视频大小估算"));
         close_window(w);
     }
+
+    // Once their page is shown, the help formulas come after its button in
+    // the Tab chain and can be selected and copied with the keyboard.
+    void help_formulas_follow_the_button_and_copy() {
+        Window w = open_main_window();
+        w.set_current_page(names::tabs, names::help_page);
+        find(w, names::support_button)->setFocus();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* plain = find<QLabel>(w, names::plain_formula);
+        QCOMPARE(QApplication::focusWidget(), plain);
+        QTest::keyClick(plain, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(plain, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(QApplication::clipboard()->text().contains(
+                     QStringLiteral("视频文件体积：(音频码率+视频码率) x 时长 / 8")),
+                 qPrintable(QApplication::clipboard()->text()));
+        QTest::keyClick(plain, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), find(w, names::uncompressed_formulas));
+        close_window(w);
+    }
 };
 
 QUORVEX_TEST_MAIN(AccessibilityTest)

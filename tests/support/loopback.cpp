@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace loopback {
 
@@ -42,6 +43,16 @@ unsigned unused_port() {
     Socket socket = sys::bound_socket(0, port);
     update::net::close(socket);
     return port;
+}
+
+bool connection_pending_within(unsigned port, std::chrono::milliseconds wait) {
+    const auto until = Clock::now() + wait;
+    while (!sys::connection_pending_to(port)) {
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 Listener::Listener(int backlog, unsigned port) {

@@ -26,6 +26,10 @@ using Socket = update::net::Socket;
 // released.
 unsigned unused_port();
 
+// Waits up to `wait` until a socket of this machine is asking 127.0.0.1 at
+// `port` for a connection that has had no answer yet; false when none did.
+bool connection_pending_within(unsigned port, std::chrono::milliseconds wait);
+
 // A listening socket on 127.0.0.1, port 0 for one the system picks.
 class Listener {
 public:

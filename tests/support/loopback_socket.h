@@ -24,4 +24,9 @@ Socket accept(Socket listener);
 // Connects `socket` to 127.0.0.1 at `port`, waiting until it is made.
 bool connect(Socket socket, unsigned port);
 
+// True while a socket of this machine is asking 127.0.0.1 at `port` for a
+// connection that has had no answer yet (TCP's SYN-SENT), as the system's
+// own table of connections lists it.
+bool connection_pending_to(unsigned port);
+
 } // namespace loopback::sys

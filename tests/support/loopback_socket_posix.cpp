@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -62,6 +64,31 @@ Socket accept(Socket listener) {
 bool connect(Socket socket, unsigned port) {
     const sockaddr_in address = loopback_address(port);
     return ::connect(fd(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// /proc/net/tcp: a line per IPv4 socket, "sl local rem st ...", with
+// addresses as hexadecimal "ADDRESS:PORT" (the address in the kernel's byte
+// order) and the state in hexadecimal, 02 for SYN-SENT.
+bool connection_pending_to(unsigned port) {
+    std::ifstream table("/proc/net/tcp");
+    if (!table)
+        throw std::runtime_error("loopback: cannot read /proc/net/tcp");
+    std::ostringstream wanted;
+    wanted << std::hex << std::uppercase;
+    wanted.width(8);
+    wanted.fill('0');
+    wanted << htonl(INADDR_LOOPBACK) << ':';
+    wanted.width(4);
+    wanted << port;
+    std::string line;
+    std::getline(table, line); // the column heads
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        if (fields >> slot >> local >> remote >> state && remote == wanted.str() && state == "02")
+            return true;
+    }
+    return false;
 }
 
 } // namespace loopback::sys

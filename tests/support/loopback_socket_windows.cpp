@@ -3,9 +3,12 @@
 #include "tests/support/loopback_socket.h"
 
 #include <winsock2.h>
+// after winsock2.h
+#include <iphlpapi.h>
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace loopback::sys {
 
@@ -62,6 +65,26 @@ bool connect(Socket socket, unsigned port) {
     const sockaddr_in address = loopback_address(port);
     return ::connect(handle(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
            0;
+}
+
+bool connection_pending_to(unsigned port) {
+    std::vector<unsigned char> buffer(sizeof(MIB_TCPTABLE));
+    ULONG size = static_cast<ULONG>(buffer.size());
+    DWORD result = ERROR_INSUFFICIENT_BUFFER;
+    while (result == ERROR_INSUFFICIENT_BUFFER) {
+        buffer.resize(size);
+        result = GetTcpTable(reinterpret_cast<MIB_TCPTABLE*>(buffer.data()), &size, FALSE);
+    }
+    if (result != NO_ERROR)
+        throw std::runtime_error("loopback: GetTcpTable failed: " + std::to_string(result));
+    const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_TCPROW& row = table->table[i];
+        if (row.dwState == MIB_TCP_STATE_SYN_SENT && row.dwRemoteAddr == htonl(INADDR_LOOPBACK) &&
+            ntohs(static_cast<u_short>(row.dwRemotePort)) == port)
+            return true;
+    }
+    return false;
 }
 
 } // namespace loopback::sys

@@ -199,15 +199,18 @@ TEST(CheckDeadline, DrippingServerIsGivenUpAtThePromisedDeadline) {
 
 // Refused after connect() has returned, as on a real network: nothing
 // accepts and the listener's queue is full, so the first SYN goes
-// unanswered; the listener is then closed, and the SYN sent again about a
-// second later is refused. The check ends then, not after the client
-// library's own 3 s wait.
+// unanswered; once the system lists the check's connection as waiting for
+// an answer, the listener is closed, and the SYN sent again about a second
+// later is refused. The check ends then, not after the client library's own
+// 3 s wait. (Closing after a fixed time instead raced a slow start, under
+// Valgrind on a loaded machine: the check then connected to a closed port.)
 TEST(DeferredRefusal, EndsAsSoonAsTheRefusalArrives) {
     std::optional<loopback::Listener> listener(std::in_place, 0);
     listener->fill_backlog();
     const unsigned port = listener->port();
+    bool pending = false;
     std::thread closer([&] {
-        std::this_thread::sleep_for(100ms);
+        pending = loopback::connection_pending_within(port, 10s);
         listener.reset();
     });
     const auto start = Clock::now();
@@ -215,6 +218,7 @@ TEST(DeferredRefusal, EndsAsSoonAsTheRefusalArrives) {
     const auto elapsed = Clock::now() - start;
     closer.join();
 
+    ASSERT_TRUE(pending) << "the check's connection was never seen waiting for an answer";
     EXPECT_EQ(latest, update::Latest{});
     // Not sooner: the refusal really came after the connection was under way.
     EXPECT_GE(elapsed, 500ms);
